@@ -1,0 +1,157 @@
+/*
+ * brindlex: monitor-profile tag block parser.
+ *
+ * A tag block is a byte string of at most 65535 bytes holding elements read
+ * one after the other from offset 0:
+ *
+ *     +-----------+-----------+---------------------+
+ *     | tag (1 B) | len (1 B) | len value bytes ... |
+ *     +-----------+-----------+---------------------+
+ *
+ * Tag 255 on its own ends the block; anything after it is ignored. A block
+ * may also end without it, provided the last value ends at the last byte.
+ * A tag that occurs twice keeps the later value.
+ *
+ * The library keeps one parser per calling thread, keyed by the operating
+ * system's thread id. A thread's records stay in memory after the thread
+ * ends, until a thread with the same id parses again or releases them, or
+ * the library is unloaded. Threads never see each other's records.
+ *
+ * Every function that returns a result code returns BRINDLEX_SUCCESS or
+ * BRINDLEX_FAILURE and nothing else, writes no output on failure and never
+ * lets an exception or a crash out, whatever the block holds and whether or
+ * not memory runs out.
+ */
+#ifndef BRINDLEX_H
+#define BRINDLEX_H
+
+#include <stdint.h>
+
+#include "brindlex_version.h"
+
+/* Calling convention: caller-pops on 32-bit Windows, the platform's own
+ * elsewhere. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define BRINDLEX_CALL __cdecl
+#else
+#define BRINDLEX_CALL
+#endif
+
+/* BRINDLEX_EXPORTS is defined while the library itself is built;
+ * BRINDLEX_SHARED is defined for code that links to the shared library. */
+#if defined(_WIN32)
+#if defined(BRINDLEX_EXPORTS)
+#define BRINDLEX_API __declspec(dllexport)
+#elif defined(BRINDLEX_SHARED)
+#define BRINDLEX_API __declspec(dllimport)
+#else
+#define BRINDLEX_API
+#endif
+#elif defined(BRINDLEX_EXPORTS) && defined(__GNUC__)
+#define BRINDLEX_API __attribute__((visibility("default")))
+#else
+#define BRINDLEX_API
+#endif
+
+/* The functions never throw; C++ callers see that in their type. */
+#if defined(__cplusplus)
+#define BRINDLEX_NOEXCEPT noexcept
+#else
+#define BRINDLEX_NOEXCEPT
+#endif
+
+/* Result codes. */
+#define BRINDLEX_SUCCESS ((int32_t)0)
+#define BRINDLEX_FAILURE ((int32_t)(-2147483647 - 1)) /* 0x80000000 */
+
+/* The version word: one byte per component, major in the high byte. */
+#define BRINDLEX_VERSION_WORD                                                  \
+  ((uint32_t)(((uint32_t)BRINDLEX_VERSION_MAJOR << 24) |                       \
+              ((uint32_t)BRINDLEX_VERSION_MINOR << 16) |                       \
+              ((uint32_t)BRINDLEX_VERSION_PATCH << 8) |                        \
+              (uint32_t)BRINDLEX_VERSION_TWEAK))
+
+/* The end tag of a block. */
+#define BRINDLEX_END_TAG ((uint16_t)255)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Copies the value of tag *tag, parsed by this thread's last VyrTagParse,
+ * into buffer.
+ *
+ * tag      tag number to read (read, never written).
+ * buffer   receives exactly the value's size in bytes; nothing else is
+ *          written. May be null when the value has size 0.
+ * capacity the buffer's size in bytes (read, never written). A capacity
+ *          equal to the value's size is enough.
+ *
+ * Returns BRINDLEX_SUCCESS once the bytes are copied. Returns
+ * BRINDLEX_FAILURE, leaving the buffer untouched, when this thread never
+ * parsed, the tag has no record, *capacity is below the value's size, or
+ * tag, capacity (or buffer, for a value of one byte or more) is null.
+ * Tag 255 has a record, of size 0, only when the last parse met the end tag.
+ */
+BRINDLEX_API int32_t BRINDLEX_CALL VyrGetTagData(const uint16_t *tag,
+                                                 uint8_t *buffer,
+                                                 const uint16_t *capacity) BRINDLEX_NOEXCEPT;
+
+/*
+ * Stores in *size the number of bytes of tag *tag's value, as parsed by this
+ * thread's last VyrTagParse. Ask this first to learn how large a buffer
+ * VyrGetTagData needs.
+ *
+ * tag   tag number to ask about (read, never written).
+ * size  receives the value's size; written only on success.
+ *
+ * Returns BRINDLEX_SUCCESS when the tag has a record. Tag 255 always
+ * succeeds with size 0 on a thread that has parsed, whatever the last parse
+ * met, also after VyrReleaseTagData. Returns BRINDLEX_FAILURE when size is
+ * null (checked first), tag is null, this thread never parsed, or the tag
+ * has no record.
+ */
+BRINDLEX_API int32_t BRINDLEX_CALL VyrGetTagDataSize(const uint16_t *tag,
+                                                     uint16_t *size) BRINDLEX_NOEXCEPT;
+
+/*
+ * Discards this thread's records; the thread keeps its (empty) parser.
+ *
+ * Returns BRINDLEX_SUCCESS, or BRINDLEX_FAILURE when this thread never
+ * parsed.
+ */
+BRINDLEX_API int32_t BRINDLEX_CALL VyrReleaseTagData(void) BRINDLEX_NOEXCEPT;
+
+/*
+ * Parses a tag block into this thread's records, replacing the records of
+ * its previous parse. The previous records are discarded before anything is
+ * read, so a parse that fails at its first element leaves none. The first
+ * call on a thread creates the thread's parser; the library keeps no pointer
+ * to the block after the call.
+ *
+ * block       the block's first byte; may be null when *blockSize is 0.
+ * blockSize   the block's length in bytes (read, never written).
+ *
+ * Returns BRINDLEX_SUCCESS when the whole block was consumed or the end tag
+ * was met. Returns BRINDLEX_FAILURE when an element's length or value runs
+ * past the block's end, or memory runs out; the records of the elements
+ * before the failing one stay queryable. Also returns BRINDLEX_FAILURE,
+ * changing nothing, when blockSize is null or block is null with a nonzero
+ * length.
+ */
+BRINDLEX_API int32_t BRINDLEX_CALL VyrTagParse(const uint8_t *block,
+                                               const uint16_t *blockSize) BRINDLEX_NOEXCEPT;
+
+/*
+ * Returns the library's version word (BRINDLEX_VERSION_WORD of the build
+ * that made it: 0x01000502 for 1.0.5.2). Touches no state; any thread, any
+ * time.
+ */
+BRINDLEX_API uint32_t BRINDLEX_CALL VyrbrindlexVer(void) BRINDLEX_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* BRINDLEX_H */

@@ -1,0 +1,59 @@
+// The five exported functions. Each one checks its pointers, finds the
+// calling thread's parser, runs one parser operation and turns its 1 or 0
+// into BRINDLEX_SUCCESS or BRINDLEX_FAILURE. Nothing here throws.
+#include "brindlex.h"
+#include "boundary/calling_thread.h"
+
+namespace {
+
+using brindlex::CallingThreadParser;
+using brindlex::Lookup;
+
+constexpr int32_t ResultOf(int answer) { return answer == 1 ? BRINDLEX_SUCCESS : BRINDLEX_FAILURE; }
+
+}  // namespace
+
+extern "C" {
+
+BRINDLEX_API int32_t BRINDLEX_CALL VyrGetTagData(const uint16_t* tag, uint8_t* buffer,
+                                                 const uint16_t* capacity) noexcept {
+  if (tag == nullptr || capacity == nullptr) return BRINDLEX_FAILURE;
+  const CMProfTagParser* parser = CallingThreadParser(Lookup::kFind);
+  if (parser == nullptr) return BRINDLEX_FAILURE;
+  uint16_t size = 0;
+  if (parser->GetTagDataSize(*tag, &size) == 0) return BRINDLEX_FAILURE;
+  if (*capacity < size) return BRINDLEX_FAILURE;
+  if (buffer == nullptr && size > 0) return BRINDLEX_FAILURE;
+  return ResultOf(parser->GetTagData(*tag, buffer));
+}
+
+BRINDLEX_API int32_t BRINDLEX_CALL VyrGetTagDataSize(const uint16_t* tag, uint16_t* size) noexcept {
+  if (size == nullptr || tag == nullptr) return BRINDLEX_FAILURE;
+  const CMProfTagParser* parser = CallingThreadParser(Lookup::kFind);
+  if (parser == nullptr) return BRINDLEX_FAILURE;
+  if (*tag == BRINDLEX_END_TAG) {
+    *size = 0;
+    return BRINDLEX_SUCCESS;
+  }
+  return ResultOf(parser->GetTagDataSize(*tag, size));
+}
+
+BRINDLEX_API int32_t BRINDLEX_CALL VyrReleaseTagData(void) noexcept {
+  CMProfTagParser* parser = CallingThreadParser(Lookup::kFind);
+  if (parser == nullptr) return BRINDLEX_FAILURE;
+  parser->ReleaseTagData();
+  return BRINDLEX_SUCCESS;
+}
+
+BRINDLEX_API int32_t BRINDLEX_CALL VyrTagParse(const uint8_t* block, const uint16_t* blockSize) noexcept {
+  if (blockSize == nullptr) return BRINDLEX_FAILURE;
+  const uint16_t length = *blockSize;
+  if (block == nullptr && length > 0) return BRINDLEX_FAILURE;
+  CMProfTagParser* parser = CallingThreadParser(Lookup::kFindOrCreate);
+  if (parser == nullptr) return BRINDLEX_FAILURE;
+  return ResultOf(parser->TagParse(block, length));
+}
+
+BRINDLEX_API uint32_t BRINDLEX_CALL VyrbrindlexVer(void) noexcept { return BRINDLEX_VERSION_WORD; }
+
+}  // extern "C"

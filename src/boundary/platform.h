@@ -1,0 +1,62 @@
+// What the library needs from the operating system, behind the library's own
+// names: the calling thread's id, one per-thread slot that needs no memory
+// to reach, a lock that needs no memory to create, and the module's load and
+// unload notifications. One source per platform implements it
+// (platform_windows.cpp, platform_posix.cpp); the rest is written once.
+#pragma once
+
+#include <cstdint>
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
+
+namespace brindlex::platform {
+
+// The calling thread's id: the same on every call from one thread, distinct
+// among threads alive at the same time, reusable once a thread has ended.
+std::uint32_t CurrentThreadId() noexcept;
+
+// The calling thread's slot, null until set. Reaching it allocates nothing
+// and takes no lock. Cleared in the child after fork, where the thread id
+// changes.
+void* ThreadSlot() noexcept;
+void SetThreadSlot(void* value) noexcept;
+
+// A lock created without allocating (statically initialised).
+class Mutex {
+ public:
+  Mutex() noexcept = default;
+  Mutex(const Mutex&) = delete;
+  Mutex& operator=(const Mutex&) = delete;
+
+#if defined(_WIN32)
+  void lock() noexcept { AcquireSRWLockExclusive(&lock_); }
+  void unlock() noexcept { ReleaseSRWLockExclusive(&lock_); }
+
+ private:
+  SRWLOCK lock_ = SRWLOCK_INIT;
+#else
+  void lock() noexcept { pthread_mutex_lock(&lock_); }
+  void unlock() noexcept { pthread_mutex_unlock(&lock_); }
+
+ private:
+  pthread_mutex_t lock_ = PTHREAD_MUTEX_INITIALIZER;
+#endif
+};
+
+}  // namespace brindlex::platform
+
+namespace brindlex {
+
+// Called by the platform layer when the module is loaded, before any
+// exported function can run, and when it is unloaded, after the last one.
+void OnModuleLoad() noexcept;
+void OnModuleUnload() noexcept;
+
+}  // namespace brindlex

@@ -1,0 +1,84 @@
+#include "boundary/registry.h"
+
+#include <functional>
+#include <map>
+#include <new>
+#include <tuple>
+#include <utility>
+
+#include "boundary/platform.h"
+#include "parser/node_pool.h"
+
+namespace brindlex {
+namespace {
+
+using ParserEntry = std::pair<const std::uint32_t, CMProfTagParser>;
+using EntryPool = NodePool<TreeNodeBytes<ParserEntry>()>;
+using ThreadParserMap = std::map<std::uint32_t, CMProfTagParser, std::less<std::uint32_t>,
+                                 PoolAllocator<ParserEntry, EntryPool>>;
+
+// The map and the pool its entries come from. Entries are never erased
+// while the module is loaded, so a parser keeps its address for good.
+struct Registry {
+  EntryPool entryNodes;
+  ThreadParserMap parsers{ThreadParserMap::allocator_type(&entryNodes)};
+  platform::Mutex lock;
+};
+
+class ScopedLock {
+ public:
+  explicit ScopedLock(platform::Mutex& mutex) noexcept : mutex_(mutex) { mutex_.lock(); }
+  ~ScopedLock() { mutex_.unlock(); }
+  ScopedLock(const ScopedLock&) = delete;
+  ScopedLock& operator=(const ScopedLock&) = delete;
+
+ private:
+  platform::Mutex& mutex_;
+};
+
+// Built in place at load and torn down at unload, so that neither depends
+// on the order of static constructors nor needs the heap to exist.
+alignas(Registry) unsigned char g_registryStorage[sizeof(Registry)];
+Registry* g_registry = nullptr;
+
+}  // namespace
+
+// The module-wide map from thread id to that thread's parser; null while
+// the module is not loaded.
+ThreadParserMap* g_threadParsers = nullptr;
+
+void OnModuleLoad() noexcept {
+  g_registry = ::new (g_registryStorage) Registry();
+  g_threadParsers = &g_registry->parsers;
+}
+
+void OnModuleUnload() noexcept {
+  if (g_registry == nullptr) return;
+  g_threadParsers = nullptr;
+  g_registry->~Registry();
+  g_registry = nullptr;
+}
+
+namespace registry {
+
+CMProfTagParser* Find(std::uint32_t threadId) noexcept {
+  if (g_registry == nullptr) return nullptr;
+  ScopedLock guard(g_registry->lock);
+  auto it = g_threadParsers->find(threadId);
+  return it == g_threadParsers->end() ? nullptr : &it->second;
+}
+
+CMProfTagParser* FindOrCreate(std::uint32_t threadId) noexcept {
+  if (g_registry == nullptr) return nullptr;
+  ScopedLock guard(g_registry->lock);
+  auto it = g_threadParsers->lower_bound(threadId);
+  if (it == g_threadParsers->end() || it->first != threadId) {
+    if (!g_registry->entryNodes.Reserve()) return nullptr;
+    it = g_threadParsers->emplace_hint(it, std::piecewise_construct,
+                                       std::forward_as_tuple(threadId), std::forward_as_tuple());
+  }
+  return &it->second;
+}
+
+}  // namespace registry
+}  // namespace brindlex

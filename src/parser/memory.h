@@ -1,0 +1,18 @@
+// Every byte the library allocates goes through these two functions, which
+// report failure as a null pointer instead of an exception. Nothing on the
+// library's call paths relies on throwing: in a host that loaded the C++
+// runtime along with this library, raising the first exception on a thread
+// needs memory of its own, and when that is gone the process aborts.
+#pragma once
+
+#include <cstddef>
+
+namespace brindlex {
+
+// Returns `size` bytes (size > 0) aligned for any object, or null.
+void* AllocateBytes(std::size_t size) noexcept;
+
+// Releases what AllocateBytes returned; null is ignored.
+void FreeBytes(void* block) noexcept;
+
+}  // namespace brindlex

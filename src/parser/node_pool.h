@@ -1,0 +1,117 @@
+// A free list of fixed-size blocks behind a node-based standard container,
+// so that inserting into the container can neither throw nor fail.
+//
+// The container's allocator only ever hands out blocks the pool already
+// holds. Before an insertion the owner calls Reserve(), which obtains a
+// spare block with the non-throwing allocator and reports whether it could;
+// the insertion then takes that block. Blocks given back by erase() or
+// clear() stay on the free list for the next insertion, so a container that
+// is emptied and refilled (a parser re-parsing a block) allocates no nodes.
+// The pool frees its blocks when it is destroyed, which must come after the
+// container has given all of them back.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+
+#include "parser/memory.h"
+
+namespace brindlex {
+
+// Bytes a red-black tree node holding a V needs: three links and a colour
+// word in front of the value, rounded up to the strictest alignment.
+template <class V>
+constexpr std::size_t TreeNodeBytes() {
+  constexpr std::size_t raw = 4 * sizeof(void*) + sizeof(V);
+  constexpr std::size_t align = alignof(std::max_align_t);
+  return (raw + align - 1) / align * align;
+}
+
+template <std::size_t BlockBytes>
+class NodePool {
+ public:
+  static constexpr std::size_t kBlockBytes = BlockBytes;
+  static_assert(BlockBytes >= sizeof(void*), "a block must hold a link");
+
+  constexpr NodePool() noexcept = default;
+  NodePool(const NodePool&) = delete;
+  NodePool& operator=(const NodePool&) = delete;
+  ~NodePool() {
+    while (free_ != nullptr) {
+      FreeBlock* next = free_->next;
+      FreeBytes(free_);
+      free_ = next;
+    }
+  }
+
+  // Makes sure the next Take() succeeds. False when memory ran out.
+  bool Reserve() noexcept {
+    if (free_ != nullptr) return true;
+    void* block = AllocateBytes(BlockBytes);
+    if (block == nullptr) return false;
+    Give(block);
+    return true;
+  }
+
+  // A block from the free list. The caller reserved it first.
+  void* Take() noexcept {
+    FreeBlock* block = free_;
+    if (block == nullptr) std::abort();  // an insertion without Reserve()
+    free_ = block->next;
+    return block;
+  }
+
+  void Give(void* block) noexcept {
+    free_ = ::new (block) FreeBlock{free_};
+  }
+
+ private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  FreeBlock* free_ = nullptr;
+};
+
+// Standard allocator interface over a NodePool, for node-based containers,
+// which allocate one node at a time.
+template <class T, class Pool>
+class PoolAllocator {
+ public:
+  using value_type = T;
+
+  explicit PoolAllocator(Pool* pool) noexcept : pool_(pool) {}
+  template <class U>
+  PoolAllocator(const PoolAllocator<U, Pool>& other) noexcept
+      : pool_(other.pool()) {}
+
+  T* allocate(std::size_t n) {
+    static_assert(sizeof(T) <= Pool::kBlockBytes, "node larger than a block");
+    static_assert(alignof(T) <= alignof(std::max_align_t), "overaligned node");
+    if (n != 1) std::abort();  // node containers allocate one at a time
+    return static_cast<T*>(pool_->Take());
+  }
+  void deallocate(T* node, std::size_t) noexcept { pool_->Give(node); }
+
+  Pool* pool() const noexcept { return pool_; }
+
+  // A container copied, moved or swapped keeps its own pool.
+  using propagate_on_container_copy_assignment = std::false_type;
+  using propagate_on_container_move_assignment = std::false_type;
+  using propagate_on_container_swap = std::false_type;
+
+  template <class U>
+  bool operator==(const PoolAllocator<U, Pool>& other) const noexcept {
+    return pool_ == other.pool();
+  }
+  template <class U>
+  bool operator!=(const PoolAllocator<U, Pool>& other) const noexcept {
+    return pool_ != other.pool();
+  }
+
+ private:
+  Pool* pool_;
+};
+
+}  // namespace brindlex

@@ -1,0 +1,4 @@
+# The Debian packages each job needs; sourced by the job scripts.
+# shellcheck shell=bash
+BRINDLEX_BUILD_PACKAGES=(cmake ninja-build g++ make)
+BRINDLEX_TEST_PACKAGES=("${BRINDLEX_BUILD_PACKAGES[@]}" libgtest-dev binutils python3)
