@@ -90,3 +90,11 @@ dpkg_deb(shlibs --info "${PACKAGE_DIR}/${runtime}_${VERSION}_${ARCH}.deb" shlibs
 if(NOT shlibs STREQUAL "libbrindlex ${MAJOR} ${runtime} (>= ${VERSION})\n")
   fail("${runtime}'s shlibs file says '${shlibs}'")
 endif()
+
+# Installing or removing the library package refreshes the loader's cache.
+foreach(script postinst postrm)
+  dpkg_deb(maintainer_script --info "${PACKAGE_DIR}/${runtime}_${VERSION}_${ARCH}.deb" ${script})
+  if(NOT maintainer_script MATCHES "ldconfig")
+    fail("${runtime}'s ${script} does not run ldconfig:\n${maintainer_script}")
+  endif()
+endforeach()
