@@ -49,6 +49,10 @@ if(NOT WIN32)
   # the library get "Depends: libbrindlex1 (>= this version)".
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  # ldconfig through dpkg's trigger, as Debian's own library packages do
+  # (CPack also adds postinst and postrm scripts that call it).
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/package/debian/triggers)
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
     "Splits a tag block taken from a monitor profile into one record per tag\nand answers each tag's size and value bytes, with one parser per calling\nthread. This package holds the shared library.")
 

@@ -1,12 +1,13 @@
 """brindlex for Python: parses tag blocks through the shared library, with
 ctypes and nothing else from outside the standard library.
 
-    import brindlex
-
-    brindlex.parse(bytes([0x01, 0x02, 0xAA, 0xBB, 0xFF]))
-    brindlex.size(1)       # 2
-    brindlex.data(1)       # b'\\xaa\\xbb'
-    brindlex.release()
+    >>> import brindlex
+    >>> brindlex.parse(bytes([0x01, 0x02, 0xAA, 0xBB, 0xFF]))
+    >>> brindlex.size(1)
+    2
+    >>> brindlex.data(1)
+    b'\\xaa\\xbb'
+    >>> brindlex.release()
 
 The module-level functions use a library loaded on first use from, in this
 order: the path given to load(), the BRINDLEX_LIBRARY environment variable,

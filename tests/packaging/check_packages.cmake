@@ -92,6 +92,10 @@ if(NOT shlibs STREQUAL "libbrindlex ${MAJOR} ${runtime} (>= ${VERSION})\n")
 endif()
 
 # Installing or removing the library package refreshes the loader's cache.
+dpkg_deb(triggers --info "${PACKAGE_DIR}/${runtime}_${VERSION}_${ARCH}.deb" triggers)
+if(NOT triggers MATCHES "\nactivate-noawait ldconfig\n")
+  fail("${runtime}'s triggers file does not activate ldconfig:\n${triggers}")
+endif()
 foreach(script postinst postrm)
   dpkg_deb(maintainer_script --info "${PACKAGE_DIR}/${runtime}_${VERSION}_${ARCH}.deb" ${script})
   if(NOT maintainer_script MATCHES "ldconfig")

@@ -4,7 +4,10 @@
 #
 #   SOURCE_DIR, BINARY_DIR   the consumer project and a build folder for it
 #   CONFIGURE_ARGS           extra configure arguments, joined by '|'
-#   PKG_CONFIG_PATH, PKG_CONFIG_SYSROOT_DIR   set in the environment if given
+#   SHELL_COMMAND            if given, built with this shell command instead,
+#                            run in BINARY_DIR with the project's main.c there
+#   PKG_CONFIG_PATH, PKG_CONFIG_SYSROOT_DIR, LD_LIBRARY_PATH
+#                            set in the environment if given
 #   FOUND_VARIABLE, FOUND_UNDER   if given, a cache entry that must name a
 #                            path below FOUND_UNDER (where the package was found)
 #   VERSION                  the version the program must print twice
@@ -14,7 +17,7 @@ foreach(name SOURCE_DIR BINARY_DIR VERSION)
     message(FATAL_ERROR "run_consumer.cmake: ${name} is not set")
   endif()
 endforeach()
-foreach(name PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR)
+foreach(name PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR LD_LIBRARY_PATH)
   if(DEFINED ${name})
     set(ENV{${name}} "${${name}}")
   endif()
@@ -31,8 +34,17 @@ function(run)
 endfunction()
 
 file(REMOVE_RECURSE "${BINARY_DIR}")
-run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${BINARY_DIR}" ${configure_args})
-run(${CMAKE_COMMAND} --build "${BINARY_DIR}")
+if(DEFINED SHELL_COMMAND)
+  file(COPY "${SOURCE_DIR}/main.c" DESTINATION "${BINARY_DIR}")
+  execute_process(COMMAND sh -c "${SHELL_COMMAND}" WORKING_DIRECTORY "${BINARY_DIR}"
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "'${SHELL_COMMAND}' failed (${status})")
+  endif()
+else()
+  run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${BINARY_DIR}" ${configure_args})
+  run(${CMAKE_COMMAND} --build "${BINARY_DIR}")
+endif()
 
 if(DEFINED FOUND_VARIABLE)
   file(STRINGS "${BINARY_DIR}/CMakeCache.txt" entry REGEX "^${FOUND_VARIABLE}:[A-Z]+=")

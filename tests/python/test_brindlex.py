@@ -2,6 +2,7 @@
 path in BRINDLEX_LIBRARY, the module's folder in PYTHONPATH and the
 project's version in BRINDLEX_EXPECTED_VERSION."""
 
+import doctest
 import os
 import subprocess
 import sys
@@ -154,6 +155,12 @@ class ThreadTest(unittest.TestCase):
                                    timeout=60)
         self.assertEqual(completed.returncode, 0, completed.stderr)
         self.assertEqual(completed.stdout, "release failed in VyrReleaseTagData\n")
+
+
+def load_tests(loader, tests, pattern):
+    # The module's own example (the one the README shows) runs too.
+    tests.addTests(doctest.DocTestSuite(brindlex))
+    return tests
 
 
 if __name__ == "__main__":
