@@ -12,15 +12,17 @@
 # installable side by side, which a /usr/bin file in both would prevent.
 #
 # Included from the top-level project only, so that a project that adds
-# brindlex with add_subdirectory keeps its own CPack setup.
+# brindlex with add_subdirectory keeps its own CPack setup. include(CPack)
+# happens here, once: the Windows package's CPACK_* settings must be made
+# before this file is included.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "brindlex developers")
 set(CPACK_PACKAGE_CONTACT "brindlex developers <dev@brindlex.invalid>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
-set(CPACK_STRIP_FILES ON)
 
 if(NOT WIN32)
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL runtime development)
