@@ -1,6 +1,13 @@
 # What `cmake --install` lays out: the header pair under include/, the
-# shared library with its SONAME links under lib/ (on Windows the DLL under
-# bin/ and its import library under lib/), and brindlex-dump under bin/.
+# shared library with its SONAME links under the library directory (on
+# Windows the DLL under bin/ and its import library under lib/),
+# brindlex-dump under bin/, and the files that let other projects find the
+# library: a CMake package and a pkg-config file.
+#
+# Components: runtime (the shared library), development (headers, the
+# unversioned link, the CMake and pkg-config files), tools (brindlex-dump).
+include(CMakePackageConfigHelpers)
+
 install(TARGETS brindlex
   EXPORT brindlexTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
@@ -14,3 +21,46 @@ install(FILES
 if(TARGET brindlex-dump)
   install(TARGETS brindlex-dump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 endif()
+
+# CMake package: find_package(brindlex 1.0) gives the imported target
+# brindlex::brindlex. Any 1.x satisfies a request for 1.y with y <= x.
+set(BRINDLEX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/brindlex)
+set(brindlex_config_template ${PROJECT_SOURCE_DIR}/cmake/package/brindlexConfig.cmake.in)
+configure_package_config_file(${brindlex_config_template}
+  ${PROJECT_BINARY_DIR}/package/brindlexConfig.cmake
+  INSTALL_DESTINATION ${BRINDLEX_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/brindlexConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(EXPORT brindlexTargets
+  NAMESPACE brindlex::
+  DESTINATION ${BRINDLEX_CMAKE_DIR}
+  COMPONENT development)
+install(FILES
+    ${PROJECT_BINARY_DIR}/package/brindlexConfig.cmake
+    ${PROJECT_BINARY_DIR}/brindlexConfigVersion.cmake
+  DESTINATION ${BRINDLEX_CMAKE_DIR}
+  COMPONENT development)
+
+# The same package straight from the build tree, for brindlex_DIR=<build dir>.
+export(EXPORT brindlexTargets
+  NAMESPACE brindlex::
+  FILE ${PROJECT_BINARY_DIR}/brindlexTargets.cmake)
+configure_package_config_file(${brindlex_config_template}
+  ${PROJECT_BINARY_DIR}/brindlexConfig.cmake
+  INSTALL_DESTINATION ${PROJECT_BINARY_DIR}
+  INSTALL_PREFIX ${PROJECT_BINARY_DIR})
+
+# pkg-config file. Its prefix is the one the files are installed under,
+# which `cmake --install --prefix` and CPack choose only at install time, so
+# the file is written then (cmake/package/install_pkgconfig.cmake).
+install(CODE "
+  set(BRINDLEX_PC_TEMPLATE \"${PROJECT_SOURCE_DIR}/cmake/package/brindlex.pc.in\")
+  set(BRINDLEX_PC_SCRATCH \"${PROJECT_BINARY_DIR}/package\")
+  set(BRINDLEX_PC_NAME \"${PROJECT_NAME}\")
+  set(BRINDLEX_PC_DESCRIPTION \"${PROJECT_DESCRIPTION}\")
+  set(BRINDLEX_PC_VERSION \"${PROJECT_VERSION}\")
+  set(BRINDLEX_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+  set(BRINDLEX_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/package/install_pkgconfig.cmake\")"
+  COMPONENT development)

@@ -1,0 +1,72 @@
+# CPack: `cpack -G DEB` in a build configured with CMAKE_INSTALL_PREFIX=/usr
+# (the `packaging` preset) makes the Debian packages
+#
+#   libbrindlex1     the shared library (runtime component)
+#   libbrindlex-dev  headers, the libbrindlex.so link, the CMake and
+#                    pkg-config files (development); needs libbrindlex1 of
+#                    the same version
+#   brindlex-tools   brindlex-dump (tools); needs libbrindlex1
+#
+# brindlex-dump has a package of its own because a library package holds
+# only the library: libbrindlex1 and a later libbrindlex2 must be
+# installable side by side, which a /usr/bin file in both would prevent.
+#
+# Included from the top-level project only, so that a project that adds
+# brindlex with add_subdirectory keeps its own CPack setup. include(CPack)
+# happens here, once: the Windows package's CPACK_* settings must be made
+# before this file is included.
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VENDOR "brindlex developers")
+set(CPACK_PACKAGE_CONTACT "brindlex developers <dev@brindlex.invalid>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+
+if(NOT WIN32)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL runtime development)
+  if(TARGET brindlex-dump)
+    list(APPEND CPACK_COMPONENTS_ALL tools)
+  endif()
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  # Depends: from the ELF files (dpkg-shlibdeps), plus the exact version
+  # of the library package for the packages built beside it.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+  set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
+  set(CPACK_COMPONENT_TOOLS_DEPENDS runtime)
+  # brindlex-dump needs libbrindlex.so.1, which is in no installed package
+  # yet: dpkg-shlibdeps finds it where it was built.
+  get_target_property(brindlex_library_dir brindlex LIBRARY_OUTPUT_DIRECTORY)
+  if(NOT brindlex_library_dir)
+    get_target_property(brindlex_library_dir brindlex BINARY_DIR)
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${brindlex_library_dir})
+
+  set(brindlex_debian_soname_package libbrindlex${PROJECT_VERSION_MAJOR})
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${brindlex_debian_soname_package})
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+  # A shlibs file in the library's package, so that packages built against
+  # the library get "Depends: libbrindlex1 (>= this version)".
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  # ldconfig through dpkg's trigger, as Debian's own library packages do
+  # (CPack also adds postinst and postrm scripts that call it).
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/package/debian/triggers)
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
+    "Splits a tag block taken from a monitor profile into one record per tag\nand answers each tag's size and value bytes, with one parser per calling\nthread. This package holds the shared library.")
+
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libbrindlex-dev)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+  set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
+    "The C header, the link to the shared library and the files that CMake's\nfind_package(brindlex) and pkg-config read.")
+
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME brindlex-tools)
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+  set(CPACK_COMPONENT_TOOLS_DESCRIPTION
+    "brindlex-dump prints every tag of a tag block with its size and bytes.")
+endif()
+
+include(CPack)

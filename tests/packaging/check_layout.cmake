@@ -1,0 +1,84 @@
+# Checks what `cmake --install` laid out in STAGING_DIR, and that every
+# version and name in it comes from the project's version:
+#   the header pair, the shared library under its real name with the SONAME
+#   and development links, the SONAME inside it, the CMake package's version
+#   rules, the pkg-config file, and brindlex-dump --version.
+# Takes VERSION, MAJOR, DESCRIPTION, LIBDIR, INCLUDEDIR, BINDIR, READELF,
+# SIZEOF_VOID_P.
+cmake_minimum_required(VERSION 3.25)
+function(fail text)
+  message(SEND_ERROR "${text}")
+endfunction()
+
+set(include "${STAGING_DIR}/${INCLUDEDIR}")
+set(lib "${STAGING_DIR}/${LIBDIR}")
+foreach(header brindlex.h brindlex_version.h)
+  if(NOT EXISTS "${include}/${header}")
+    fail("${include}/${header} is missing")
+  endif()
+endforeach()
+file(STRINGS "${include}/brindlex_version.h" version_line REGEX "BRINDLEX_VERSION_STRING")
+if(NOT version_line STREQUAL "#define BRINDLEX_VERSION_STRING \"${VERSION}\"")
+  fail("brindlex_version.h says '${version_line}'")
+endif()
+
+# libbrindlex.so -> libbrindlex.so.MAJOR -> libbrindlex.so.VERSION (a file).
+set(real_name libbrindlex.so.${VERSION})
+set(soname libbrindlex.so.${MAJOR})
+if(IS_SYMLINK "${lib}/${real_name}" OR NOT EXISTS "${lib}/${real_name}")
+  fail("${lib}/${real_name} is not a regular file")
+endif()
+foreach(link_and_target "libbrindlex.so|${soname}" "${soname}|${real_name}")
+  string(REPLACE "|" ";" pair "${link_and_target}")
+  list(GET pair 0 link)
+  list(GET pair 1 target)
+  file(READ_SYMLINK "${lib}/${link}" points_to)
+  if(NOT points_to STREQUAL target)
+    fail("${lib}/${link} points to '${points_to}', not '${target}'")
+  endif()
+endforeach()
+execute_process(COMMAND ${READELF} -d "${lib}/${real_name}" OUTPUT_VARIABLE dynamic)
+if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[${soname}\\]")
+  fail("the SONAME of ${real_name} is not ${soname}:\n${dynamic}")
+endif()
+
+# CMake package: the same major version, this version or older, is enough.
+set(CMAKE_SIZEOF_VOID_P ${SIZEOF_VOID_P})
+set(version_file "${lib}/cmake/brindlex/brindlexConfigVersion.cmake")
+foreach(case "1.0|TRUE" "1|TRUE" "${VERSION}|TRUE" "${MAJOR}.0.5|TRUE" "1.1|FALSE" "2.0|FALSE"
+             "0.9|FALSE")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 PACKAGE_FIND_VERSION)
+  list(GET case 1 expected)
+  string(REPLACE "." ";" parts "${PACKAGE_FIND_VERSION}")
+  list(GET parts 0 PACKAGE_FIND_VERSION_MAJOR)
+  unset(PACKAGE_VERSION_COMPATIBLE)
+  include("${version_file}")
+  if(NOT PACKAGE_VERSION STREQUAL VERSION)
+    fail("brindlexConfigVersion.cmake gives version '${PACKAGE_VERSION}'")
+  endif()
+  if((PACKAGE_VERSION_COMPATIBLE AND NOT expected) OR (NOT PACKAGE_VERSION_COMPATIBLE AND expected))
+    fail("find_package(brindlex ${PACKAGE_FIND_VERSION}): compatible is "
+         "'${PACKAGE_VERSION_COMPATIBLE}', expected ${expected}")
+  endif()
+endforeach()
+
+# pkg-config file.
+set(pc "${lib}/pkgconfig/brindlex.pc")
+file(STRINGS "${pc}" pc_lines)
+foreach(expected_line "prefix=${STAGING_DIR}" "Version: ${VERSION}" "Description: ${DESCRIPTION}"
+                      "Cflags: -I\${includedir} -DBRINDLEX_SHARED" "Libs: -L\${libdir} -lbrindlex")
+  list(FIND pc_lines "${expected_line}" at)
+  if(at EQUAL -1)
+    fail("${pc} has no line '${expected_line}':\n${pc_lines}")
+  endif()
+endforeach()
+
+# brindlex-dump prints the version it was built against and the one of the
+# library it loaded.
+set(ENV{LD_LIBRARY_PATH} "${lib}")
+execute_process(COMMAND "${STAGING_DIR}/${BINDIR}/brindlex-dump" --version
+  OUTPUT_VARIABLE dump_version RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT dump_version STREQUAL "brindlex-dump ${VERSION} (library ${VERSION})\n")
+  fail("brindlex-dump --version printed '${dump_version}' (status ${status})")
+endif()
