@@ -3,3 +3,6 @@
 # shellcheck shell=bash
 BRINDLEX_BUILD_PACKAGES=(cmake ninja-build g++ make)
 BRINDLEX_TEST_PACKAGES=("${BRINDLEX_BUILD_PACKAGES[@]}" libgtest-dev binutils python3)
+# The 32-bit Windows DLL: mingw-w64 cross compilers, GoogleTest's sources
+# for the cross build, 32-bit Wine to run the tests.
+BRINDLEX_TEST_PACKAGES+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386)
