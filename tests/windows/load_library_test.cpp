@@ -70,7 +70,29 @@ Library Load() {
 
 bool IsLoaded() { return GetModuleHandleW(L"brindlex.dll") != nullptr; }
 
-TEST(LoadLibrary, FindsEachFunctionByNameAndByOrdinalAtOneAddress) {
+// Calls function(first, second, third) and answers how many bytes of
+// arguments the function took off the stack itself: 0 for a caller-pops
+// (cdecl) function, 4 per argument for a callee-pops (stdcall) one. Written
+// in assembly so that no compiler adjusts the stack pointer behind the
+// measurement.
+extern "C" int CalleePoppedBytes(void* function, const void* first, const void* second,
+                                 const void* third);
+asm(".text\n"
+    ".globl _CalleePoppedBytes\n"
+    "_CalleePoppedBytes:\n"
+    "  pushl %ebp\n"
+    "  movl %esp, %ebp\n"
+    "  pushl 20(%ebp)\n"      // third
+    "  pushl 16(%ebp)\n"      // second
+    "  pushl 12(%ebp)\n"      // first
+    "  call *8(%ebp)\n"       // function
+    "  leal 12(%esp), %eax\n" // where the stack pointer is once the caller pops
+    "  subl %ebp, %eax\n"     // 0 unless the function popped some itself
+    "  movl %ebp, %esp\n"
+    "  popl %ebp\n"
+    "  ret\n");
+
+TEST(LoadedDll, FindsEachFunctionByNameAndByOrdinalAtOneAddress) {
   ASSERT_FALSE(IsLoaded());
   HMODULE module = LoadLibraryW(DllPath().c_str());
   ASSERT_NE(module, nullptr) << "LoadLibrary failed: " << GetLastError();
@@ -91,7 +113,43 @@ TEST(LoadLibrary, FindsEachFunctionByNameAndByOrdinalAtOneAddress) {
   EXPECT_FALSE(IsLoaded());
 }
 
-TEST(LoadLibrary, TheVersionWordThroughTheLoadedFunction) {
+// The measurement itself, on functions of this program whose conventions
+// are known.
+int __stdcall CalleePops(const void*, const void*, const void*) { return 0; }
+int __cdecl CallerPops(const void*, const void*, const void*) { return 0; }
+
+TEST(CalleePoppedBytes, TellsTheTwoConventionsApart) {
+  EXPECT_EQ(CalleePoppedBytes(reinterpret_cast<void*>(&CalleePops), nullptr, nullptr, nullptr), 12);
+  EXPECT_EQ(CalleePoppedBytes(reinterpret_cast<void*>(&CallerPops), nullptr, nullptr, nullptr), 0);
+}
+
+// Each function leaves its arguments for the caller to remove, and still
+// does its work when called that way.
+TEST(LoadedDll, EveryFunctionIsCallerPops) {
+  Library lib = Load();
+  ASSERT_NE(lib.module, nullptr);
+  ASSERT_TRUE(lib.parse && lib.size && lib.data && lib.release && lib.version);
+  const std::uint8_t block[] = {0x01, 0x02, 0xAA, 0xBB};
+  const std::uint16_t length = sizeof block;
+  const std::uint16_t tag = 1;
+  std::uint16_t size = 0;
+  std::uint8_t buffer[2] = {0, 0};
+  const std::uint16_t capacity = sizeof buffer;
+  auto raw = [](auto function) { return reinterpret_cast<void*>(function); };
+
+  EXPECT_EQ(CalleePoppedBytes(raw(lib.parse), block, &length, nullptr), 0);
+  EXPECT_EQ(CalleePoppedBytes(raw(lib.size), &tag, &size, nullptr), 0);
+  EXPECT_EQ(size, 2);
+  EXPECT_EQ(CalleePoppedBytes(raw(lib.data), &tag, buffer, &capacity), 0);
+  EXPECT_EQ(buffer[0], 0xAA);
+  EXPECT_EQ(buffer[1], 0xBB);
+  EXPECT_EQ(CalleePoppedBytes(raw(lib.release), nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(lib.size(&tag, &size), kFailure) << "the release did not run";
+  EXPECT_EQ(CalleePoppedBytes(raw(lib.version), nullptr, nullptr, nullptr), 0);
+  EXPECT_TRUE(FreeLibrary(lib.module));
+}
+
+TEST(LoadedDll, TheVersionWordThroughTheLoadedFunction) {
   Library lib = Load();
   ASSERT_NE(lib.version, nullptr);
   EXPECT_EQ(lib.version(), 0x01000502u);
@@ -128,7 +186,7 @@ DWORD WINAPI RunJob(LPVOID argument) {
   return 0;
 }
 
-TEST(LoadLibrary, TwoWindowsThreadsEachSeeTheirOwnRecords) {
+TEST(LoadedDll, TwoWindowsThreadsEachSeeTheirOwnRecords) {
   Library lib = Load();
   ASSERT_NE(lib.module, nullptr);
   ASSERT_TRUE(lib.parse && lib.size && lib.data && lib.release && lib.version);
@@ -172,7 +230,7 @@ TEST(LoadLibrary, TwoWindowsThreadsEachSeeTheirOwnRecords) {
 
 // FreeLibrary destroys the registry: once loaded again, a thread that had
 // parsed before the unload has no parser, and parses afresh.
-TEST(LoadLibrary, UnloadDestroysEveryParser) {
+TEST(LoadedDll, UnloadDestroysEveryParser) {
   const std::uint8_t block[] = {0x07, 0x01, 0x77};
   const std::uint16_t length = sizeof block;
   const std::uint16_t tag = 7;
@@ -198,7 +256,7 @@ TEST(LoadLibrary, UnloadDestroysEveryParser) {
 }
 
 // The host's last-error code survives a call into the library.
-TEST(LoadLibrary, LeavesTheHostsLastErrorAlone) {
+TEST(LoadedDll, LeavesTheHostsLastErrorAlone) {
   Library lib = Load();
   ASSERT_NE(lib.module, nullptr);
   const std::uint8_t block[] = {0x01, 0x00};
