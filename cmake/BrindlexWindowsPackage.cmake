@@ -19,7 +19,10 @@ set(CPACK_SYSTEM_NAME win32)
 set(BRINDLEX_WINDOWS_PACKAGE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
 set(CPACK_PACKAGE_FILE_NAME ${BRINDLEX_WINDOWS_PACKAGE_NAME})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-# The library and what compiles against it; not the tools.
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# One archive of the library and what compiles against it; not the tools
+# (brindlex-dump, when it is built, is component "tools").
 set(CPACK_COMPONENTS_ALL runtime development)
-set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 include(CPack)
