@@ -6,9 +6,14 @@
 #   definition file (GNU ld also finds brindlex.lib for -lbrindlex);
 # - a version resource and its own manifest, generated from the project's
 #   version and description;
-# - the GCC and C++ runtimes (and winpthreads, which the posix thread model
-#   of libstdc++ calls) linked in, so that it imports only KERNEL32 and the
-#   C runtime; stripped in the optimised builds.
+# - the GCC and C++ runtimes linked in, so that it imports only KERNEL32 and
+#   the C runtime; stripped in the optimised builds;
+# - those runtimes of the win32 thread model when the toolchain names them
+#   (BRINDLEX_MINGW_WIN32_RUNTIME_DIR), even though the compiler is the posix
+#   one. The posix model's runtime brings winpthreads, which takes a TLS
+#   index while the DLL loads and aborts the host when the process has none
+#   left; the win32 model's needs none. The library's own objects call
+#   nothing that depends on the thread model, so either runtime fits them.
 function(brindlex_windows_dll target)
   set(def_file ${PROJECT_SOURCE_DIR}/src/boundary/brindlex.def)
   set(windows_dir ${PROJECT_SOURCE_DIR}/src/boundary/windows)
@@ -26,4 +31,7 @@ function(brindlex_windows_dll target)
     # library.
     BRINDLEX_DEF_FILE ${def_file})
   target_link_options(${target} PRIVATE -static $<$<CONFIG:Release,MinSizeRel>:-s>)
+  if(BRINDLEX_MINGW_WIN32_RUNTIME_DIR)
+    target_link_directories(${target} PRIVATE ${BRINDLEX_MINGW_WIN32_RUNTIME_DIR})
+  endif()
 endfunction()

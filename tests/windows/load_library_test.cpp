@@ -255,6 +255,49 @@ TEST(LoadedDll, UnloadDestroysEveryParser) {
   EXPECT_TRUE(FreeLibrary(again.module));
 }
 
+// A process with no TLS index left still gets a working library: the
+// calling thread's parser is then found through the registry every time.
+TEST(LoadedDll, WorksWhenTheProcessHasNoTlsIndexLeft) {
+  std::vector<DWORD> taken;
+  for (DWORD index = TlsAlloc(); index != TLS_OUT_OF_INDEXES; index = TlsAlloc()) {
+    taken.push_back(index);
+  }
+  ASSERT_FALSE(taken.empty());
+  Library lib = Load();
+  const bool loaded = lib.module != nullptr && lib.parse && lib.size && lib.data;
+  ThreadJob job{&lib, {0x01, 0x02, 0x31, 0x32}, 0x31, CreateEventW(nullptr, TRUE, TRUE, nullptr),
+                CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  std::int32_t mainParse = kFailure;
+  std::int32_t mainSize = kFailure;
+  std::uint16_t mainValueSize = 0;
+  if (loaded) {
+    const std::uint8_t block[] = {0x01, 0x01, 0x41};
+    const std::uint16_t length = sizeof block;
+    const std::uint16_t tag = 1;
+    mainParse = lib.parse(block, &length);
+    HANDLE thread = CreateThread(nullptr, 0, RunJob, &job, 0, nullptr);
+    if (thread != nullptr) {
+      WaitForSingleObject(thread, 10000);
+      CloseHandle(thread);
+    }
+    mainSize = lib.size(&tag, &mainValueSize);
+    FreeLibrary(lib.module);
+  }
+  CloseHandle(job.bothParsed);
+  CloseHandle(job.parsed);
+  for (DWORD index : taken) TlsFree(index);
+
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(mainParse, kSuccess);
+  EXPECT_EQ(mainSize, kSuccess);
+  EXPECT_EQ(mainValueSize, 1);
+  EXPECT_EQ(job.parseResult, kSuccess);
+  EXPECT_EQ(job.sizeResult, kSuccess);
+  EXPECT_EQ(job.dataResult, kSuccess);
+  EXPECT_EQ(job.size, 2);
+  EXPECT_EQ(job.value[1], 0x32);
+}
+
 // The host's last-error code survives a call into the library.
 TEST(LoadedDll, LeavesTheHostsLastErrorAlone) {
   Library lib = Load();
