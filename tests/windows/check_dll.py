@@ -94,6 +94,9 @@ def exports(image):
     for i in range(names):
         name = image.c_string(image.u32(name_table + 4 * i))
         by_name[name] = base + image.u16(ordinal_table + 2 * i)
+    # The loader finds a name by binary search: the table must be sorted.
+    if list(by_name) != sorted(by_name, key=lambda n: n.encode("ascii")):
+        raise ValueError("export names out of order: %s" % list(by_name))
     addresses = [image.u32(address_table + 4 * i) for i in range(functions)]
     forwarded = [a for a in addresses if rva <= a < rva + size]
     if forwarded:
