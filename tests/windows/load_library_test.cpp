@@ -1,6 +1,7 @@
 // brindlex.dll as a Windows host loads it at run time: LoadLibrary, the five
-// functions found by name and by ordinal, two threads of the Windows thread
-// API parsing at once, FreeLibrary.
+// functions found by name and by ordinal, called as caller-pops, two threads
+// of the Windows thread API parsing at once, FreeLibrary and a fresh load,
+// and a process that has no TLS index left.
 #include <gtest/gtest.h>
 
 #ifndef WIN32_LEAN_AND_MEAN
