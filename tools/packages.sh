@@ -6,3 +6,7 @@ BRINDLEX_TEST_PACKAGES=("${BRINDLEX_BUILD_PACKAGES[@]}" libgtest-dev binutils py
 # packaging: consumers through pkg-config, Debian packages (dpkg-shlibdeps
 # needs dpkg-dev and file), the ctypes module.
 BRINDLEX_TEST_PACKAGES+=(pkg-config dpkg-dev file python3)
+# The 32-bit Windows DLL: mingw-w64 cross compilers (posix for the build,
+# win32 for the runtime the DLL links), GoogleTest's sources
+# for the cross build, 32-bit Wine to run the tests.
+BRINDLEX_TEST_PACKAGES+=(g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 googletest wine wine32:i386)

@@ -11,6 +11,11 @@
 
 #include "brindlex.h"
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 // Exit codes.
@@ -80,6 +85,10 @@ bool ParseArguments(int argc, char** argv, Options* options) {
 // Reads at most kMaxBlock + 1 bytes, enough to tell a block that is too large.
 int ReadBlock(const char* path, std::vector<std::uint8_t>* block) {
   const bool fromStdin = std::strcmp(path, "-") == 0;
+#if defined(_WIN32)
+  // A block is bytes: text mode would stop at the first 0x1A.
+  if (fromStdin) _setmode(_fileno(stdin), _O_BINARY);
+#endif
   std::FILE* in = fromStdin ? stdin : std::fopen(path, "rb");
   if (in == nullptr) {
     std::fprintf(stderr, "brindlex-dump: cannot open '%s': %s\n", path, std::strerror(errno));

@@ -1,0 +1,37 @@
+# brindlex_windows_dll(<target>): turns the shared library into brindlex.dll
+# as a Windows host expects it:
+# - exports from src/boundary/brindlex.def: the five functions by
+#   undecorated name, with fixed ordinals, and nothing else;
+# - named brindlex.dll, with the import library brindlex.lib beside the
+#   definition file (GNU ld also finds brindlex.lib for -lbrindlex);
+# - a version resource and its own manifest, generated from the project's
+#   version and description;
+# - the GCC and C++ runtimes linked in, so that it imports only KERNEL32 and
+#   the C runtime; stripped in the optimised builds;
+# - those runtimes of the win32 thread model when the toolchain names them
+#   (BRINDLEX_MINGW_WIN32_RUNTIME_DIR), even though the compiler is the posix
+#   one. The posix model's runtime brings winpthreads, which takes a TLS
+#   index while the DLL loads and aborts the host when the process has none
+#   left; the win32 model's needs none. The library's own objects call
+#   nothing that depends on the thread model, so either runtime fits them.
+function(brindlex_windows_dll target)
+  set(def_file ${PROJECT_SOURCE_DIR}/src/boundary/brindlex.def)
+  set(windows_dir ${PROJECT_SOURCE_DIR}/src/boundary/windows)
+  set(BRINDLEX_MANIFEST ${windows_dir}/brindlex.manifest)
+  set(resource_script ${CMAKE_CURRENT_BINARY_DIR}/brindlex.rc)
+  configure_file(${windows_dir}/brindlex.rc.in ${resource_script} @ONLY)
+  target_sources(${target} PRIVATE ${def_file} ${resource_script})
+  # windres reads the manifest while compiling the script.
+  set_source_files_properties(${resource_script} PROPERTIES OBJECT_DEPENDS ${BRINDLEX_MANIFEST})
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    IMPORT_PREFIX ""
+    IMPORT_SUFFIX ".lib"
+    # For the package, which ships the definition file beside the import
+    # library.
+    BRINDLEX_DEF_FILE ${def_file})
+  target_link_options(${target} PRIVATE -static $<$<CONFIG:Release,MinSizeRel>:-s>)
+  if(BRINDLEX_MINGW_WIN32_RUNTIME_DIR)
+    target_link_directories(${target} PRIVATE ${BRINDLEX_MINGW_WIN32_RUNTIME_DIR})
+  endif()
+endfunction()
