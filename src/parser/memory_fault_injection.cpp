@@ -3,6 +3,7 @@
 // once or from N on, and live blocks are counted so that a test can see a
 // leak. Compiled in place of memory.cpp, never into the shipped library.
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 #include "parser/memory.h"
