@@ -21,9 +21,9 @@ namespace {
 using brindlex_model::BlockModel;
 using brindlex_model::Bytes;
 
-constexpr unsigned kWorkers = 64;
-constexpr unsigned kAliveAtOnce = 12;
-constexpr unsigned kOperations = 5000;
+constexpr unsigned kWorkers = 96;
+constexpr unsigned kAliveAtOnce = 16;
+constexpr unsigned kOperations = 20000;
 constexpr unsigned kBystanders = 3;
 constexpr unsigned kBlocksPerWorker = 4;
 
