@@ -28,6 +28,37 @@ static uint64_t (*failures)(void);
 static int64_t (*liveBlocks)(void);
 
 static int g_failed = 0;
+
+/* ---- The host's own malloc, counting every heap allocation made in the
+ * process, so that a run can show the library allocates only through its
+ * seam (which counts too): nothing through operator new, nothing for a
+ * thread's first call. Builds with a sanitizer bring their own malloc and
+ * leave this out. ---- */
+#ifdef BRINDLEX_HOST_COUNTS_MALLOC
+extern void *__libc_malloc(size_t size);
+extern void *__libc_calloc(size_t count, size_t size);
+extern void *__libc_realloc(void *block, size_t size);
+extern void *__libc_memalign(size_t alignment, size_t size);
+extern void __libc_free(void *block);
+
+static unsigned long g_heapCalls = 0;
+static int g_heapFails = 0; /* every allocation of the process fails */
+
+static void *Counted(void *block) {
+  __atomic_add_fetch(&g_heapCalls, 1, __ATOMIC_RELAXED);
+  return block;
+}
+static int HeapFails(void) { return __atomic_load_n(&g_heapFails, __ATOMIC_RELAXED); }
+
+void *malloc(size_t size) { return Counted(HeapFails() ? NULL : __libc_malloc(size)); }
+void *calloc(size_t count, size_t size) { return Counted(HeapFails() ? NULL : __libc_calloc(count, size)); }
+void *realloc(void *block, size_t size) { return Counted(HeapFails() ? NULL : __libc_realloc(block, size)); }
+void *memalign(size_t alignment, size_t size) {
+  return Counted(HeapFails() ? NULL : __libc_memalign(alignment, size));
+}
+void *aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
+void free(void *block) { __libc_free(block); }
+#endif
 static unsigned long g_points = 0;
 
 #define CHECK(condition, failAt)                                               \
@@ -226,6 +257,67 @@ static void *Resolve(void *library, const char *name) {
   return symbol;
 }
 
+#ifdef BRINDLEX_HOST_COUNTS_MALLOC
+/* On a new thread: its first parse of a large block allocates on the heap
+ * exactly the blocks the seam counted, its queries and release none; and
+ * with every heap allocation of the process failing, a new thread's parse
+ * reports failure instead of aborting. */
+static uint64_t (*allocations)(void);
+
+static void *HeapThread(void *argument) {
+  const Block *block = argument;
+  const uint16_t tag = block->order[0];
+  uint16_t size = 0;
+  uint8_t value[16];
+  unsigned long calls;
+  arm(0, 0);
+  __atomic_store_n(&g_heapCalls, 0, __ATOMIC_RELAXED);
+  CHECK(parse(block->bytes, &block->length) == SUCCESS, 0);
+  CHECK(sizeOf(&tag, &size) == SUCCESS, 0);
+  CHECK(size <= sizeof value && dataOf(&tag, value, &size) == SUCCESS, 0);
+  CHECK(release() == SUCCESS, 0);
+  calls = __atomic_load_n(&g_heapCalls, __ATOMIC_RELAXED);
+  printf("c host: a thread's first parse: %lu heap allocations, %lu through the seam\n", calls,
+         (unsigned long)allocations());
+  CHECK(calls == allocations() && calls > block->count, calls);
+  return NULL;
+}
+
+static void *NoHeapThread(void *argument) {
+  const Block *block = argument;
+  __atomic_store_n(&g_heapFails, 1, __ATOMIC_RELAXED);
+  CHECK(parse(block->bytes, &block->length) == FAILURE, 0);
+  CHECK(release() == FAILURE, 0); /* not even an entry could be made */
+  __atomic_store_n(&g_heapFails, 0, __ATOMIC_RELAXED);
+  return NULL;
+}
+
+static void RunOnNewThread(void *(*body)(void *), void *argument) {
+  pthread_t thread;
+  if (pthread_create(&thread, NULL, body, argument) != 0) {
+    fprintf(stderr, "cannot start a thread\n");
+    exit(1);
+  }
+  pthread_join(thread, NULL);
+}
+
+static void HeapChecks(void *library, Block *block) {
+  /* Under valgrind, its malloc replaces this one too: then skip. */
+  void *(*volatile allocate)(size_t) = malloc;
+  void *probe;
+  __atomic_store_n(&g_heapCalls, 0, __ATOMIC_RELAXED);
+  probe = allocate(1);
+  free(probe);
+  if (__atomic_load_n(&g_heapCalls, __ATOMIC_RELAXED) == 0) {
+    printf("c host: heap counting left out (malloc is replaced in this run)\n");
+    return;
+  }
+  *(void **)&allocations = Resolve(library, "BrindlexFaultAllocations");
+  RunOnNewThread(HeapThread, block);
+  RunOnNewThread(NoHeapThread, block);
+}
+#endif
+
 int main(void) {
   Block large, earlier, later;
   int persistent;
@@ -245,6 +337,11 @@ int main(void) {
   MakeBlock(&large, 254, 1);
   MakeBlock(&earlier, 100, 2);
   MakeBlock(&later, 140, 3);
+#ifdef BRINDLEX_HOST_COUNTS_MALLOC
+  HeapChecks(library, &large);
+#else
+  printf("c host: heap counting left out (a sanitizer owns malloc in this build)\n");
+#endif
   for (persistent = 0; persistent <= 1; ++persistent) {
     FirstParses(persistent);
     ManyTags(NULL, &large, persistent, "many-tag parse");

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -119,6 +120,8 @@ Records Observe() {
 enum class Mode { kTransient, kPersistent };
 
 const char* Name(Mode mode) { return mode == Mode::kTransient ? "transient" : "persistent"; }
+
+void PrintTo(Mode mode, std::ostream* out) { *out << Name(mode); }
 
 // One faulty parse on the calling thread: fail allocation `failAt`, check
 // the result code, the records left and that queries allocate nothing.
