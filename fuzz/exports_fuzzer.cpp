@@ -140,6 +140,15 @@ class Session {
 
   void CheckTag(std::uint16_t tag) const {
     CheckSize(tag);
+    if (Find(tag) == nullptr) {
+      // No record: refused, and not a byte written (a cheap check, for the
+      // many tags a sweep finds absent).
+      std::uint8_t guard[4] = {0x5A, 0x5B, 0x5C, 0x5D};
+      const std::uint16_t capacity = sizeof guard;
+      FUZZ_CHECK(VyrGetTagData(&tag, guard, &capacity) == BRINDLEX_FAILURE);
+      FUZZ_CHECK(guard[0] == 0x5A && guard[1] == 0x5B && guard[2] == 0x5C && guard[3] == 0x5D);
+      return;
+    }
     const std::uint16_t size = SizeOf(tag);
     CheckData(tag, size);
     if (size > 0) CheckData(tag, static_cast<std::uint16_t>(size - 1));
