@@ -10,3 +10,7 @@ BRINDLEX_TEST_PACKAGES+=(pkg-config dpkg-dev file python3)
 # win32 for the runtime the DLL links), GoogleTest's sources
 # for the cross build, 32-bit Wine to run the tests.
 BRINDLEX_TEST_PACKAGES+=(g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 googletest wine wine32:i386)
+# Robustness: clang with libFuzzer and its sanitizer runtimes (fuzz preset),
+# llvm-cov and llvm-profdata (coverage preset), valgrind (valgrind preset).
+# gcc's ASan, UBSan and TSan runtimes come with g++.
+BRINDLEX_TEST_PACKAGES+=(clang llvm libclang-rt-14-dev valgrind)

@@ -3,6 +3,11 @@
 // library's call paths relies on throwing: in a host that loaded the C++
 // runtime along with this library, raising the first exception on a thread
 // needs memory of its own, and when that is gone the process aborts.
+//
+// memory.cpp is the shipped implementation. The fault-injection test build
+// compiles memory_fault_injection.cpp in its place, which can make the Nth
+// allocation fail and counts the blocks still live; being the only way in,
+// these two functions are where a test can take the library's memory away.
 #pragma once
 
 #include <cstddef>

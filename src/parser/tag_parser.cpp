@@ -33,7 +33,15 @@ CMProfTagParser::CMProfTagParser(const CMProfTagParser& other)
     : idWidth(other.idWidth),
       lengthWidth(other.lengthWidth),
       tags(TagMap::allocator_type(&tagNodes_)) {
-  *this = other;
+  // When a copy throws, the destructor does not run, and the members go in
+  // reverse order: the pool before the map, whose nodes would then return
+  // to a pool that is gone. Hand them back while the pool is alive.
+  try {
+    *this = other;
+  } catch (...) {
+    tags.clear();
+    throw;
+  }
 }
 
 CMProfTagParser& CMProfTagParser::operator=(const CMProfTagParser& other) {
