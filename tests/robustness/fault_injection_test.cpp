@@ -47,9 +47,9 @@ std::vector<Element> ManyTags(unsigned count, unsigned repeats, std::uint8_t sal
   std::vector<Element> elements;
   for (unsigned i = 0; i < count; ++i) {
     const auto tag = static_cast<std::uint16_t>((i * 97u + salt) % 255u);
-    Bytes value((i * 7u) % 13u);
-    for (std::size_t j = 0; j < value.size(); ++j)
-      value[j] = static_cast<std::uint8_t>(tag ^ salt ^ j);
+    Bytes value;
+    for (std::size_t j = 0; j < (i * 7u) % 13u; ++j)
+      value.push_back(static_cast<std::uint8_t>(tag ^ salt ^ j));
     elements.push_back({tag, value});
   }
   for (unsigned i = 0; i < repeats; ++i) {
