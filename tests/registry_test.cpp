@@ -75,4 +75,30 @@ TEST_F(Registry, AThreadAsksForItsIdOnlyUntilItHasAParser) {
   EXPECT_EQ(VyrbrindlexVer(), BRINDLEX_VERSION_WORD);
 }
 
+TEST_F(Registry, ReusedIdWhoseFirstCallIsAParseTakesOverTheEntry) {
+  OnThreadWithId(77, [] { ASSERT_EQ(Parse(Bytes{0x04, 0x01, 0x44}), BRINDLEX_SUCCESS); });
+  OnThreadWithId(77, [] { ASSERT_EQ(Parse(Bytes{0x06, 0x00}), BRINDLEX_SUCCESS); });
+  OnThreadWithId(77, [] {
+    std::uint16_t size = 0x7777;
+    EXPECT_EQ(SizeOf(6, &size), BRINDLEX_SUCCESS);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(SizeOf(4, &size), BRINDLEX_FAILURE);
+  });
+}
+
+// Calls that arrive while the module is not loaded (a host's mistake) fail
+// instead of touching a registry that is gone; unloading twice is harmless.
+TEST(Unloaded, EveryCallFailsAndASecondUnloadIsHarmless) {
+  brindlex::OnModuleLoad();
+  brindlex::OnModuleUnload();
+  brindlex::OnModuleUnload();
+  OnThreadWithId(5, [] {
+    std::uint16_t size = 0x7777;
+    EXPECT_EQ(Parse(Bytes{0x04, 0x01, 0x44}), BRINDLEX_FAILURE);
+    EXPECT_EQ(SizeOf(4, &size), BRINDLEX_FAILURE);
+    EXPECT_EQ(size, 0x7777);
+    EXPECT_EQ(VyrReleaseTagData(), BRINDLEX_FAILURE);
+  });
+}
+
 }  // namespace
