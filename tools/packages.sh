@@ -3,3 +3,4 @@
 # shellcheck shell=bash
 BRINDLEX_BUILD_PACKAGES=(cmake ninja-build g++ make)
 BRINDLEX_TEST_PACKAGES=("${BRINDLEX_BUILD_PACKAGES[@]}" libgtest-dev binutils python3)
+BRINDLEX_TEST_PACKAGES+=(libbenchmark-dev)
