@@ -46,12 +46,14 @@ class NodePool {
     }
   }
 
-  // Makes sure the next Take() succeeds. False when memory ran out.
-  bool Reserve() noexcept {
-    if (free_ != nullptr) return true;
-    void* block = AllocateBytes(BlockBytes);
-    if (block == nullptr) return false;
-    Give(block);
+  // Makes sure the next `blocks` Take()s succeed, allocating one block at
+  // a time for as many as are missing. False when memory ran out.
+  bool Reserve(std::size_t blocks = 1) noexcept {
+    while (freeCount_ < blocks) {
+      void* block = AllocateBytes(BlockBytes);
+      if (block == nullptr) return false;
+      Give(block);
+    }
     return true;
   }
 
@@ -60,11 +62,13 @@ class NodePool {
     FreeBlock* block = free_;
     if (block == nullptr) std::abort();  // an insertion without Reserve()
     free_ = block->next;
+    --freeCount_;
     return block;
   }
 
   void Give(void* block) noexcept {
     free_ = ::new (block) FreeBlock{free_};
+    ++freeCount_;
   }
 
  private:
@@ -72,6 +76,7 @@ class NodePool {
     FreeBlock* next;
   };
   FreeBlock* free_ = nullptr;
+  std::size_t freeCount_ = 0;
 };
 
 // Standard allocator interface over a NodePool, for node-based containers,

@@ -48,7 +48,7 @@ CMProfTagParser& CMProfTagParser::operator=(const CMProfTagParser& other) {
   return *this;
 }
 
-CMProfTagParser::~CMProfTagParser() { tags.clear(); }
+CMProfTagParser::~CMProfTagParser() { ReleaseTagData(); }
 
 void CMProfTagParser::SetFieldWidths(std::uint8_t newIdWidth,
                                      std::uint8_t newLengthWidth) noexcept {
@@ -59,6 +59,7 @@ void CMProfTagParser::SetFieldWidths(std::uint8_t newIdWidth,
 int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
   ReleaseTagData();
   if (!IsSupportedWidth(idWidth) || !IsSupportedWidth(lengthWidth)) return 0;
+  if (idWidth == 1) return TagParseOneByteTags(block, blockSize);
 
   brindlex::BlockCursor cursor(block, blockSize);
   while (!cursor.AtEnd()) {
@@ -81,6 +82,107 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
   return 1;
 }
 
+namespace {
+
+// GCC cannot see that a slot is written before it is read (Has() guards
+// every read) and warns when the arrays below are left uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The records of one parse with one-byte tag numbers, kept by tag number
+// until the parse ends. Inserting 255 records into the tree in the block's
+// (any) order costs a walk from the root and a rebalance each; linking
+// them in ascending order at the end costs one comparison with the
+// rightmost node each.
+class GatheredRecords {
+ public:
+  bool Has(unsigned tag) const noexcept { return (present_[tag / 64] >> (tag % 64)) & 1u; }
+  std::size_t Count() const noexcept { return count_; }
+
+  // Takes `bytes`; a later value of the same tag replaces the earlier one.
+  void Store(unsigned tag, std::uint16_t length, std::uint8_t* bytes) noexcept {
+    if (Has(tag)) {
+      brindlex::FreeBytes(bytes_[tag]);
+    } else {
+      present_[tag / 64] |= std::uint64_t{1} << (tag % 64);
+      ++count_;
+    }
+    lengths_[tag] = length;
+    bytes_[tag] = bytes;
+  }
+
+  // Hands every record to `tags`, lowest tag first. The pool behind `tags`
+  // holds a node for each, reserved while they were gathered.
+  void MoveInto(CMProfTagParser::TagMap& tags) noexcept {
+    for (unsigned word = 0; word < 4; ++word) {
+      for (std::uint64_t bits = present_[word]; bits != 0; bits &= bits - 1) {
+        const auto tag = static_cast<std::uint16_t>(word * 64 + LowestBit(bits));
+        tags.emplace_hint(tags.end(), std::piecewise_construct, std::forward_as_tuple(tag),
+                          std::forward_as_tuple(lengths_[tag], bytes_[tag]));
+      }
+    }
+  }
+
+ private:
+  static unsigned LowestBit(std::uint64_t bits) noexcept {
+    return static_cast<unsigned>(__builtin_ctzll(bits));
+  }
+
+  std::uint64_t present_[4] = {};
+  std::size_t count_ = 0;
+  // Read only for tags marked present, so left uninitialised: zeroing them
+  // would cost more than a small block's whole parse.
+  std::uint16_t lengths_[256];
+  std::uint8_t* bytes_[256];
+};
+
+}  // namespace
+
+// The same steps, allocations and results as the general loop above, in
+// the same order: each value's buffer, then a node for a tag not seen
+// before in this block. Only the linking into `tags` waits for the end.
+int CMProfTagParser::TagParseOneByteTags(const std::uint8_t* block,
+                                         std::uint16_t blockSize) noexcept {
+  GatheredRecords records;
+  const int result = [&]() noexcept {
+    brindlex::BlockCursor cursor(block, blockSize);
+    while (!cursor.AtEnd()) {
+      std::uint16_t tag = 0;
+      if (!cursor.ReadField(1, &tag)) return 0;
+      if (tag == kEndTag) {
+        if (!tagNodes_.Reserve(records.Count() + 1)) return 0;
+        records.Store(kEndTag, 0, nullptr);
+        return 1;
+      }
+
+      std::uint16_t length = 0;
+      const std::uint8_t* value = nullptr;
+      if (!cursor.ReadField(lengthWidth, &length) || !cursor.Take(length, &value)) return 0;
+
+      std::uint8_t* bytes = nullptr;
+      if (length > 0) {
+        bytes = static_cast<std::uint8_t*>(brindlex::AllocateBytes(length));
+        if (bytes == nullptr) return 0;
+        std::memcpy(bytes, value, length);
+      }
+      if (!records.Has(tag) && !tagNodes_.Reserve(records.Count() + 1)) {
+        brindlex::FreeBytes(bytes);
+        return 0;
+      }
+      records.Store(tag, length, bytes);
+    }
+    return 1;
+  }();
+  records.MoveInto(tags);
+  return result;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 bool CMProfTagParser::StoreValue(std::uint16_t tag, std::uint16_t length,
                                  std::uint8_t* bytes) noexcept {
   auto it = tags.lower_bound(tag);
@@ -96,19 +198,30 @@ bool CMProfTagParser::StoreValue(std::uint16_t tag, std::uint16_t length,
   return true;
 }
 
+const CMProfTagParser::TagRecord* CMProfTagParser::FindRecord(std::uint16_t tag) const noexcept {
+  if (lastFound_ != nullptr && lastFound_->first == tag) return lastFound_;
+  auto it = tags.find(tag);
+  if (it == tags.end()) return nullptr;
+  lastFound_ = &*it;
+  return lastFound_;
+}
+
 int CMProfTagParser::GetTagDataSize(std::uint16_t tag, std::uint16_t* sizeOut) const noexcept {
   if (sizeOut == nullptr) return 0;
-  auto it = tags.find(tag);
-  if (it == tags.end()) return 0;
-  *sizeOut = it->second.size;
+  const TagRecord* record = FindRecord(tag);
+  if (record == nullptr) return 0;
+  *sizeOut = record->second.size;
   return 1;
 }
 
 int CMProfTagParser::GetTagData(std::uint16_t tag, std::uint8_t* buffer) const noexcept {
-  auto it = tags.find(tag);
-  if (it == tags.end()) return 0;
-  if (it->second.size > 0) std::memcpy(buffer, it->second.data, it->second.size);
+  const TagRecord* record = FindRecord(tag);
+  if (record == nullptr) return 0;
+  if (record->second.size > 0) std::memcpy(buffer, record->second.data, record->second.size);
   return 1;
 }
 
-void CMProfTagParser::ReleaseTagData() noexcept { tags.clear(); }
+void CMProfTagParser::ReleaseTagData() noexcept {
+  lastFound_ = nullptr;
+  tags.clear();
+}
