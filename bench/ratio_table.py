@@ -22,7 +22,7 @@ def load(paths):
         for run in report["benchmarks"]:
             if run.get("run_type") != "iteration" or run.get("error_occurred"):
                 continue
-            name = re.sub(r"/(real_time|manual_time)", "", run["run_name"])
+            name = re.sub(r"/(real_time|manual_time|iterations:\d+)", "", run["run_name"])
             runs.setdefault(name, []).append(run)
     return runs
 

@@ -31,6 +31,7 @@ struct Library {
   ParseFn parse = nullptr;
   SizeFn size = nullptr;
   std::size_t entries = 0;
+  std::set<pid_t> parsed;  // the ids that have an entry
 };
 
 Library g_library;
@@ -54,7 +55,7 @@ bool LoadWithEntries(std::size_t entries) {
   if (!Reload()) return false;
   const std::uint8_t endTag = 255;
   const std::uint16_t length = 1;
-  std::set<pid_t> parsed;
+  std::set<pid_t>& parsed = g_library.parsed;
   if (g_library.parse(&endTag, &length) != kSuccess) return false;
   parsed.insert(gettid());
   while (parsed.size() < entries) {
@@ -78,13 +79,20 @@ void NewThreadQuery(benchmark::State& state) {
   }
   const std::uint16_t tag = 1;
   for (auto _ : state) {
+    // Once the kernel's ids wrap around, a new thread may be given the id
+    // of one that parsed, and its query then reads that entry's records:
+    // a different measurement. Only threads with ids of their own count.
     std::chrono::steady_clock::duration elapsed{};
-    std::thread([&] {
-      std::uint16_t size = 0;
-      const auto start = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(g_library.size(&tag, &size));
-      elapsed = std::chrono::steady_clock::now() - start;
-    }).join();
+    pid_t id = 0;
+    do {
+      std::thread([&] {
+        std::uint16_t size = 0;
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(g_library.size(&tag, &size));
+        elapsed = std::chrono::steady_clock::now() - start;
+        id = gettid();
+      }).join();
+    } while (g_library.parsed.count(id) != 0);
     state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
   }
   state.SetItemsProcessed(state.iterations());
