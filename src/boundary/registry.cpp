@@ -13,7 +13,12 @@ namespace brindlex {
 namespace {
 
 using ParserEntry = std::pair<const std::uint32_t, CMProfTagParser>;
-using EntryPool = NodePool<TreeNodeBytes<ParserEntry>()>;
+// Each entry on cache lines of its own: a parser is written by its own
+// thread only (its records, and the record its last query found), and must
+// not share a line with another thread's parser.
+constexpr std::size_t kCacheLineBytes = 64;
+using EntryPool =
+    NodePool<RoundUpBytes(TreeNodeBytes<ParserEntry>(), kCacheLineBytes), kCacheLineBytes>;
 using ThreadParserMap = std::map<std::uint32_t, CMProfTagParser, std::less<std::uint32_t>,
                                  PoolAllocator<ParserEntry, EntryPool>>;
 
