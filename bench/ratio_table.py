@@ -72,6 +72,8 @@ def efficiency(figures, prefix, threads):
 
 
 def scaling_rows(figures, what, subject, baseline, goal_threads, goal):
+    """Scaling efficiency (throughput at T / (T x throughput at 1)) of the
+    subject divided by the baseline's, for every thread count above 1."""
     rows = []
     counts = figures.threads(subject)
     if not counts or counts != figures.threads(baseline):
@@ -81,8 +83,11 @@ def scaling_rows(figures, what, subject, baseline, goal_threads, goal):
             continue
         own, own_noise = efficiency(figures, subject, threads)
         base, base_noise = efficiency(figures, baseline, threads)
+        throughput = (figures.median(f"{subject}/threads:{threads}", "items_per_second") /
+                      figures.median(f"{baseline}/threads:{threads}", "items_per_second"))
         rows.append((
-            f"{what}, {threads} threads: efficiency {own:.2f} vs baseline {base:.2f}",
+            f"{what}, {threads} threads: efficiency {own:.2f} vs baseline {base:.2f}"
+            f" (throughput x{throughput:.2f} of baseline's)",
             f"{own / base:.2f}",
             goal if threads == goal_threads else "",
             f"{max(own_noise, base_noise):.1%}"))
