@@ -57,9 +57,9 @@ void CMProfTagParser::SetFieldWidths(std::uint8_t newIdWidth,
 }
 
 int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
+  if (idWidth == 1 && IsSupportedWidth(lengthWidth)) return TagParseOneByteTags(block, blockSize);
   ReleaseTagData();
   if (!IsSupportedWidth(idWidth) || !IsSupportedWidth(lengthWidth)) return 0;
-  if (idWidth == 1) return TagParseOneByteTags(block, blockSize);
 
   brindlex::BlockCursor cursor(block, blockSize);
   while (!cursor.AtEnd()) {
@@ -113,8 +113,23 @@ class GatheredRecords {
     bytes_[tag] = bytes;
   }
 
-  // Hands every record to `tags`, lowest tag first. The pool behind `tags`
-  // holds a node for each, reserved while they were gathered.
+  // Whether exactly the tags marked in `tags` were gathered.
+  bool SameTags(const std::uint64_t (&tags)[4]) const noexcept {
+    return present_[0] == tags[0] && present_[1] == tags[1] && present_[2] == tags[2] &&
+           present_[3] == tags[3];
+  }
+
+  // Hands every record to the emptied records of `tags`, which hold exactly
+  // the gathered tags and no buffers.
+  void MoveIntoSameTags(CMProfTagParser::TagMap& tags) noexcept {
+    for (auto& record : tags) {
+      record.second.size = lengths_[record.first];
+      record.second.data = bytes_[record.first];
+    }
+  }
+
+  // Hands every record to the empty `tags`, lowest tag first. The pool
+  // behind `tags` holds a node for each, reserved while they were gathered.
   void MoveInto(CMProfTagParser::TagMap& tags) noexcept {
     for (unsigned word = 0; word < 4; ++word) {
       for (std::uint64_t bits = present_[word]; bits != 0; bits &= bits - 1) {
@@ -141,18 +156,42 @@ class GatheredRecords {
 }  // namespace
 
 // The same steps, allocations and results as the general loop above, in
-// the same order: each value's buffer, then a node for a tag not seen
-// before in this block. Only the linking into `tags` waits for the end.
+// the same order: every earlier record discarded first, then each value's
+// buffer, then a node for a tag not seen before in this block. Only the
+// linking into `tags` waits for the end.
+//
+// A host mostly parses blocks with the same tags as its last one. So the
+// earlier records give up their buffers at once but keep their nodes,
+// linked and empty, until the end: when the block held exactly the same
+// tags they take the new values where they are, with no tree work at all;
+// otherwise they go back to the pool and the new records are linked.
 int CMProfTagParser::TagParseOneByteTags(const std::uint8_t* block,
                                          std::uint16_t blockSize) noexcept {
+  lastFound_ = nullptr;
+  std::uint64_t earlierTags[4] = {};
+  bool earlierTagsFit = true;  // false when an earlier parse had wide tag numbers
+  for (TagRecord& record : tags) {
+    record.second.Adopt(0, nullptr);
+    if (record.first < 256)
+      earlierTags[record.first / 64] |= std::uint64_t{1} << (record.first % 64);
+    else
+      earlierTagsFit = false;
+  }
+  // Emptied records count as free nodes, as they would be after clear().
+  const std::size_t emptied = tags.size();
   GatheredRecords records;
+  auto reserveNode = [&]() noexcept {
+    const std::size_t needed = records.Count() + 1;
+    return needed <= emptied || tagNodes_.Reserve(needed - emptied);
+  };
+
   const int result = [&]() noexcept {
     brindlex::BlockCursor cursor(block, blockSize);
     while (!cursor.AtEnd()) {
       std::uint16_t tag = 0;
       if (!cursor.ReadField(1, &tag)) return 0;
       if (tag == kEndTag) {
-        if (!tagNodes_.Reserve(records.Count() + 1)) return 0;
+        if (!reserveNode()) return 0;
         records.Store(kEndTag, 0, nullptr);
         return 1;
       }
@@ -167,7 +206,7 @@ int CMProfTagParser::TagParseOneByteTags(const std::uint8_t* block,
         if (bytes == nullptr) return 0;
         std::memcpy(bytes, value, length);
       }
-      if (!records.Has(tag) && !tagNodes_.Reserve(records.Count() + 1)) {
+      if (!records.Has(tag) && !reserveNode()) {
         brindlex::FreeBytes(bytes);
         return 0;
       }
@@ -175,7 +214,13 @@ int CMProfTagParser::TagParseOneByteTags(const std::uint8_t* block,
     }
     return 1;
   }();
-  records.MoveInto(tags);
+
+  if (earlierTagsFit && records.SameTags(earlierTags)) {
+    records.MoveIntoSameTags(tags);
+  } else {
+    tags.clear();
+    records.MoveInto(tags);
+  }
   return result;
 }
 
