@@ -38,6 +38,12 @@ Block MaximalBlock() {
   return BuildBlock(tags, 255, false);
 }
 
+Block MaximalBlockOtherTags() {
+  std::vector<std::uint16_t> tags(254);
+  std::iota(tags.begin(), tags.end(), std::uint16_t{1});
+  return BuildBlock(tags, 255, false);
+}
+
 Block SmallBlock() {
   return BuildBlock({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 16, true);
 }

@@ -25,6 +25,10 @@ struct Block {
 // = 65535 bytes, the largest block there is, consumed to its last byte.
 Block MaximalBlock();
 
+// The maximal block without tag 0: 254 tags, so that parsing it after the
+// maximal block (or before) changes the set of tags.
+Block MaximalBlockOtherTags();
+
 // What a profile usually holds: 10 tags of 16 bytes and the end tag.
 Block SmallBlock();
 

@@ -101,6 +101,8 @@ def main(paths):
                  "parse/maximal/library", "parse/maximal/floor", "<= 1.25"),
         time_row(figures, "parse, small block (10 tags of 16 bytes) / copy floor",
                  "parse/small/library", "parse/small/floor", "<= 1.6"),
+        time_row(figures, "parse, two maximal blocks with different tags in turn / copy floor",
+                 "parse/alternating/library", "parse/alternating/floor", ""),
         time_row(figures, "query pair, maximal block / bare map pair",
                  "query/maximal/library", "query/maximal/map", "<= 1.15"),
         time_row(figures, "query pair, small block / bare map pair",
