@@ -119,12 +119,15 @@ class GatheredRecords {
            present_[3] == tags[3];
   }
 
-  // Hands every record to the emptied records of `tags`, which hold exactly
-  // the gathered tags and no buffers.
-  void MoveIntoSameTags(CMProfTagParser::TagMap& tags) noexcept {
-    for (auto& record : tags) {
-      record.second.size = lengths_[record.first];
-      record.second.data = bytes_[record.first];
+  // Hands every record to the emptied record of the same tag in `emptied`
+  // (by tag number), which hold exactly the gathered tags and no buffers.
+  void MoveIntoSameTags(CTagInfo* const (&emptied)[256]) noexcept {
+    for (unsigned word = 0; word < 4; ++word) {
+      for (std::uint64_t bits = present_[word]; bits != 0; bits &= bits - 1) {
+        const unsigned tag = word * 64 + LowestBit(bits);
+        emptied[tag]->size = lengths_[tag];
+        emptied[tag]->data = bytes_[tag];
+      }
     }
   }
 
@@ -169,13 +172,16 @@ int CMProfTagParser::TagParseOneByteTags(const std::uint8_t* block,
                                          std::uint16_t blockSize) noexcept {
   lastFound_ = nullptr;
   std::uint64_t earlierTags[4] = {};
-  bool earlierTagsFit = true;  // false when an earlier parse had wide tag numbers
+  CTagInfo* emptiedRecords[256];  // by tag; read only for tags in earlierTags
+  bool earlierTagsFit = true;     // false when an earlier parse had wide tag numbers
   for (TagRecord& record : tags) {
     record.second.Adopt(0, nullptr);
-    if (record.first < 256)
+    if (record.first < 256) {
       earlierTags[record.first / 64] |= std::uint64_t{1} << (record.first % 64);
-    else
+      emptiedRecords[record.first] = &record.second;
+    } else {
       earlierTagsFit = false;
+    }
   }
   // Emptied records count as free nodes, as they would be after clear().
   const std::size_t emptied = tags.size();
@@ -216,7 +222,7 @@ int CMProfTagParser::TagParseOneByteTags(const std::uint8_t* block,
   }();
 
   if (earlierTagsFit && records.SameTags(earlierTags)) {
-    records.MoveIntoSameTags(tags);
+    records.MoveIntoSameTags(emptiedRecords);
   } else {
     tags.clear();
     records.MoveInto(tags);
