@@ -55,7 +55,7 @@ int ChildChecks() {
   return faults;
 }
 
-TEST(Fork, ChildDoesNotSeeItsParentsParser) {
+TEST(ForkCache, ChildDoesNotSeeItsParentsParser) {
   ASSERT_EQ(Parse(kParentBlock), BRINDLEX_SUCCESS);
   std::uint16_t size = 0;
   ASSERT_EQ(SizeOf(5, &size), BRINDLEX_SUCCESS);  // the parent's thread now remembers its parser
