@@ -14,3 +14,5 @@ BRINDLEX_TEST_PACKAGES+=(g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binut
 # llvm-cov and llvm-profdata (coverage preset), valgrind (valgrind preset).
 # gcc's ASan, UBSan and TSan runtimes come with g++.
 BRINDLEX_TEST_PACKAGES+=(clang llvm libclang-rt-14-dev valgrind)
+# Benchmarks (tools/run-benchmarks and the bench workflow).
+BRINDLEX_TEST_PACKAGES+=(libbenchmark-dev)

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <type_traits>
@@ -29,11 +30,22 @@ constexpr std::size_t TreeNodeBytes() {
   return (raw + align - 1) / align * align;
 }
 
-template <std::size_t BlockBytes>
+// `bytes` rounded up to a multiple of `alignment`.
+constexpr std::size_t RoundUpBytes(std::size_t bytes, std::size_t alignment) {
+  return (bytes + alignment - 1) / alignment * alignment;
+}
+
+// With an `Alignment` above what the allocator gives (for example a cache
+// line, so that blocks used by different threads never share one), each
+// block is cut from a larger allocation, and the allocation's address is
+// kept just in front of the block.
+template <std::size_t BlockBytes, std::size_t Alignment = alignof(std::max_align_t)>
 class NodePool {
  public:
   static constexpr std::size_t kBlockBytes = BlockBytes;
   static_assert(BlockBytes >= sizeof(void*), "a block must hold a link");
+  static_assert((Alignment & (Alignment - 1)) == 0, "alignment must be a power of two");
+  static_assert(Alignment % alignof(std::max_align_t) == 0, "alignment below the allocator's");
 
   constexpr NodePool() noexcept = default;
   NodePool(const NodePool&) = delete;
@@ -41,17 +53,19 @@ class NodePool {
   ~NodePool() {
     while (free_ != nullptr) {
       FreeBlock* next = free_->next;
-      FreeBytes(free_);
+      FreeBytes(AllocationOf(free_));
       free_ = next;
     }
   }
 
-  // Makes sure the next Take() succeeds. False when memory ran out.
-  bool Reserve() noexcept {
-    if (free_ != nullptr) return true;
-    void* block = AllocateBytes(BlockBytes);
-    if (block == nullptr) return false;
-    Give(block);
+  // Makes sure the next `blocks` Take()s succeed, allocating one block at
+  // a time for as many as are missing. False when memory ran out.
+  bool Reserve(std::size_t blocks = 1) noexcept {
+    while (freeCount_ < blocks) {
+      void* allocation = AllocateBytes(kAllocationBytes);
+      if (allocation == nullptr) return false;
+      Give(BlockIn(allocation));
+    }
     return true;
   }
 
@@ -60,18 +74,38 @@ class NodePool {
     FreeBlock* block = free_;
     if (block == nullptr) std::abort();  // an insertion without Reserve()
     free_ = block->next;
+    --freeCount_;
     return block;
   }
 
   void Give(void* block) noexcept {
     free_ = ::new (block) FreeBlock{free_};
+    ++freeCount_;
   }
 
  private:
+  static constexpr bool kOveraligned = Alignment > alignof(std::max_align_t);
+  static constexpr std::size_t kAllocationBytes = kOveraligned ? BlockBytes + Alignment : BlockBytes;
+
+  static void* BlockIn(void* allocation) noexcept {
+    if constexpr (!kOveraligned) {
+      return allocation;
+    } else {
+      const auto start = reinterpret_cast<std::uintptr_t>(allocation) + sizeof(void*);
+      void* block = reinterpret_cast<void*>(RoundUpBytes(start, Alignment));
+      static_cast<void**>(block)[-1] = allocation;
+      return block;
+    }
+  }
+  static void* AllocationOf(void* block) noexcept {
+    return kOveraligned ? static_cast<void**>(block)[-1] : block;
+  }
+
   struct FreeBlock {
     FreeBlock* next;
   };
   FreeBlock* free_ = nullptr;
+  std::size_t freeCount_ = 0;
 };
 
 // Standard allocator interface over a NodePool, for node-based containers,

@@ -6,6 +6,8 @@
 class CTagInfo {
  public:
   CTagInfo() noexcept = default;
+  // Takes ownership of `bytes` (null exactly when `length` is 0).
+  CTagInfo(std::uint16_t length, std::uint8_t* bytes) noexcept : size(length), data(bytes) {}
   // The copy owns a buffer of its own (none for size 0). Throws
   // std::bad_alloc when that buffer cannot be had; the library's own call
   // paths never copy a record.

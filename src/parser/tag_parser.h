@@ -58,6 +58,19 @@ class CMProfTagParser {
   // with the buffer freed and `tags` unchanged, when no node could be had.
   bool StoreValue(std::uint16_t tag, std::uint16_t length, std::uint8_t* bytes) noexcept;
 
+  // TagParse for one-byte tag numbers, which gathers the records by tag
+  // first and links them into `tags` in ascending order at the end.
+  int TagParseOneByteTags(const std::uint8_t* block, std::uint16_t blockSize) noexcept;
+
+  // The record of `tag`, or null. Remembers what it found, so that the
+  // data query a host makes right after the size query of the same tag
+  // does not walk the tree again.
+  const TagRecord* FindRecord(std::uint16_t tag) const noexcept;
+
+  // Every change to `tags` goes through ReleaseTagData, TagParse or the
+  // copy assignment, which forget the remembered record first.
+  mutable const TagRecord* lastFound_ = nullptr;
+
   // Nodes of `tags`, recycled from one parse to the next. Declared after
   // `tags` on purpose: the destructor empties `tags` into it first.
   TagNodePool tagNodes_;

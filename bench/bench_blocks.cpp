@@ -1,0 +1,81 @@
+#include "bench_blocks.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <random>
+
+namespace bench {
+namespace {
+
+constexpr std::uint8_t kEndTag = 255;
+
+// A fixed seed: every run, and every thread, gets the same blocks.
+std::mt19937 Shuffler() { return std::mt19937(20261222u); }
+
+Block BuildBlock(std::vector<std::uint16_t> tags, std::uint16_t valueLength, bool endTag) {
+  std::mt19937 random = Shuffler();
+  std::shuffle(tags.begin(), tags.end(), random);
+  Block block;
+  for (std::uint16_t tag : tags) {
+    block.bytes.push_back(static_cast<std::uint8_t>(tag));
+    block.bytes.push_back(static_cast<std::uint8_t>(valueLength));
+    block.elements.push_back(
+        Element{tag, static_cast<std::uint32_t>(block.bytes.size()), valueLength});
+    for (std::uint16_t i = 0; i < valueLength; ++i)
+      block.bytes.push_back(static_cast<std::uint8_t>(tag * 7 + i));
+  }
+  if (endTag) block.bytes.push_back(kEndTag);
+  return block;
+}
+
+}  // namespace
+
+Block MaximalBlock() {
+  std::vector<std::uint16_t> tags(255);
+  std::iota(tags.begin(), tags.end(), std::uint16_t{0});
+  return BuildBlock(tags, 255, false);
+}
+
+Block MaximalBlockOtherTags() {
+  std::vector<std::uint16_t> tags(254);
+  std::iota(tags.begin(), tags.end(), std::uint16_t{1});
+  return BuildBlock(tags, 255, false);
+}
+
+Block SmallBlock() {
+  return BuildBlock({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 16, true);
+}
+
+std::vector<std::uint16_t> QueryOrder(const Block& block) {
+  std::vector<std::uint16_t> order;
+  for (const Element& element : block.elements) order.push_back(element.tag);
+  std::mt19937 random = Shuffler();
+  random.discard(1000);
+  std::shuffle(order.begin(), order.end(), random);
+  return order;
+}
+
+CopyFloor::CopyFloor(const Block& block) : block_(block), buffers_(block.elements.size()) {}
+
+CopyFloor::~CopyFloor() {
+  for (std::uint8_t* buffer : buffers_) std::free(buffer);
+}
+
+bool CopyFloor::Run() noexcept {
+  for (std::uint8_t*& buffer : buffers_) {
+    std::free(buffer);
+    buffer = nullptr;
+  }
+  for (std::size_t i = 0; i < buffers_.size(); ++i) {
+    const Element& element = block_.elements[i];
+    auto* buffer = static_cast<std::uint8_t*>(std::malloc(element.length));
+    if (buffer == nullptr) return false;
+    std::memcpy(buffer, block_.bytes.data() + element.valueOffset, element.length);
+    buffers_[i] = buffer;
+  }
+  return true;
+}
+
+}  // namespace bench

@@ -1,0 +1,82 @@
+// A forked child runs under a thread id of its own: it must not reach the
+// parser its parent's thread remembered, only what the registry holds
+// under the child's id (nothing, until the child parses).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "brindlex.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const Bytes kParentBlock = {0x05, 0x02, 0xAA, 0xBB, 0xFF};
+const Bytes kChildBlock = {0x05, 0x01, 0xCC};
+
+std::int32_t Parse(const Bytes& block) {
+  const auto length = static_cast<std::uint16_t>(block.size());
+  return VyrTagParse(block.data(), &length);
+}
+
+std::int32_t SizeOf(std::uint16_t tag, std::uint16_t* size) { return VyrGetTagDataSize(&tag, size); }
+
+std::int32_t DataOf(std::uint16_t tag, std::uint8_t* buffer, std::uint16_t capacity) {
+  return VyrGetTagData(&tag, buffer, &capacity);
+}
+
+// What the child checks, one bit per check that went wrong; its exit code.
+enum ChildFault {
+  kSawParentSize = 1 << 0,
+  kSawParentData = 1 << 1,
+  kSawParentEndTag = 1 << 2,
+  kReleasedParentRecords = 1 << 3,
+  kOwnParseFailed = 1 << 4,
+  kOwnValueWrong = 1 << 5,
+};
+
+int ChildChecks() {
+  int faults = 0;
+  std::uint16_t size = 0x7777;
+  std::uint8_t buffer[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+  if (SizeOf(5, &size) != BRINDLEX_FAILURE) faults |= kSawParentSize;
+  if (DataOf(5, buffer, sizeof buffer) != BRINDLEX_FAILURE || buffer[0] != 0xEE)
+    faults |= kSawParentData;
+  if (SizeOf(BRINDLEX_END_TAG, &size) != BRINDLEX_FAILURE) faults |= kSawParentEndTag;
+  if (VyrReleaseTagData() != BRINDLEX_FAILURE) faults |= kReleasedParentRecords;
+
+  if (Parse(kChildBlock) != BRINDLEX_SUCCESS) faults |= kOwnParseFailed;
+  if (SizeOf(5, &size) != BRINDLEX_SUCCESS || size != 1 ||
+      DataOf(5, buffer, sizeof buffer) != BRINDLEX_SUCCESS || buffer[0] != 0xCC)
+    faults |= kOwnValueWrong;
+  return faults;
+}
+
+TEST(ForkCache, ChildDoesNotSeeItsParentsParser) {
+  ASSERT_EQ(Parse(kParentBlock), BRINDLEX_SUCCESS);
+  std::uint16_t size = 0;
+  ASSERT_EQ(SizeOf(5, &size), BRINDLEX_SUCCESS);  // the parent's thread now remembers its parser
+  ASSERT_EQ(size, 2);
+
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) _exit(ChildChecks());
+
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "faults seen in the child (bits of ChildFault)";
+
+  // The parent keeps its own records whatever the child did.
+  std::uint8_t buffer[2] = {};
+  EXPECT_EQ(SizeOf(5, &size), BRINDLEX_SUCCESS);
+  EXPECT_EQ(size, 2);
+  EXPECT_EQ(DataOf(5, buffer, sizeof buffer), BRINDLEX_SUCCESS);
+  EXPECT_EQ(buffer[0], 0xAA);
+  EXPECT_EQ(buffer[1], 0xBB);
+}
+
+}  // namespace
