@@ -1,6 +1,8 @@
 #include "boundary/registry.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <new>
 #include <tuple>
@@ -87,7 +89,11 @@ class ThreadIndex {
   }
 
   void Clear() noexcept {
-    if (count_ != 0) *this = ThreadIndex();
+    if (count_ != 0) {
+      std::fill(std::begin(ids_), std::end(ids_), kEmpty);
+      std::fill(std::begin(parsers_), std::end(parsers_), nullptr);
+      count_ = 0;
+    }
     parserOfIdZero_ = nullptr;
     full_ = false;
   }

@@ -64,16 +64,22 @@ void CMProfTagParser::SetFieldWidths(std::uint8_t newIdWidth,
   lengthWidth = newLengthWidth;
 }
 
-int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
-  if (idWidth == 1 && IsSupportedWidth(lengthWidth)) return TagParseOneByteTags(block, blockSize);
-  ReleaseTagData();
-  if (!IsSupportedWidth(idWidth) || !IsSupportedWidth(lengthWidth)) return 0;
+namespace {
 
+// The walk both parse paths share. Reads elements until the block ends or
+// the end tag appears, copying each value into a buffer of its own, and
+// hands each element to `store(tag, length, bytes)`, which takes the buffer
+// (freeing it when it answers false). 1 when the block was consumed or the
+// end tag met; 0 when an element runs past the end, a buffer cannot be had
+// or `store` fails.
+template <class Store>
+int ReadElements(const std::uint8_t* block, std::uint16_t blockSize, std::uint8_t idWidth,
+                 std::uint8_t lengthWidth, Store&& store) noexcept {
   brindlex::BlockCursor cursor(block, blockSize);
   while (!cursor.AtEnd()) {
     std::uint16_t tag = 0;
     if (!cursor.ReadField(idWidth, &tag)) return 0;
-    if (tag == kEndTag) return StoreValue(kEndTag, 0, nullptr) ? 1 : 0;
+    if (tag == CMProfTagParser::kEndTag) return store(tag, 0, nullptr) ? 1 : 0;
 
     std::uint16_t length = 0;
     const std::uint8_t* value = nullptr;
@@ -85,9 +91,21 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
       if (bytes == nullptr) return 0;
       std::memcpy(bytes, value, length);
     }
-    if (!StoreValue(tag, length, bytes)) return 0;
+    if (!store(tag, length, bytes)) return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
+  if (idWidth == 1 && IsSupportedWidth(lengthWidth)) return TagParseOneByteTags(block, blockSize);
+  ReleaseTagData();
+  if (!IsSupportedWidth(idWidth) || !IsSupportedWidth(lengthWidth)) return 0;
+  return ReadElements(block, blockSize, idWidth, lengthWidth,
+                      [this](std::uint16_t tag, std::uint16_t length, std::uint8_t* bytes) {
+                        return StoreValue(tag, length, bytes);
+                      });
 }
 
 namespace {
@@ -166,10 +184,10 @@ class GatheredRecords {
 
 }  // namespace
 
-// The same steps, allocations and results as the general loop above, in
-// the same order: every earlier record discarded first, then each value's
-// buffer, then a node for a tag not seen before in this block. Only the
-// linking into `tags` waits for the end.
+// The same walk, allocations and results as the general path, in the same
+// order: every earlier record discarded first, then each value's buffer,
+// then a node for a tag not seen before in this block. Only the linking
+// into `tags` waits for the end.
 //
 // A host mostly parses blocks with the same tags as its last one. So the
 // earlier records give up their buffers at once but keep their nodes,
@@ -199,35 +217,16 @@ int CMProfTagParser::TagParseOneByteTags(const std::uint8_t* block,
     return needed <= emptied || tagNodes_.Reserve(needed - emptied);
   };
 
-  const int result = [&]() noexcept {
-    brindlex::BlockCursor cursor(block, blockSize);
-    while (!cursor.AtEnd()) {
-      std::uint16_t tag = 0;
-      if (!cursor.ReadField(1, &tag)) return 0;
-      if (tag == kEndTag) {
-        if (!reserveNode()) return 0;
-        records.Store(kEndTag, 0, nullptr);
-        return 1;
-      }
-
-      std::uint16_t length = 0;
-      const std::uint8_t* value = nullptr;
-      if (!cursor.ReadField(lengthWidth, &length) || !cursor.Take(length, &value)) return 0;
-
-      std::uint8_t* bytes = nullptr;
-      if (length > 0) {
-        bytes = static_cast<std::uint8_t*>(brindlex::AllocateBytes(length));
-        if (bytes == nullptr) return 0;
-        std::memcpy(bytes, value, length);
-      }
-      if (!records.Has(tag) && !reserveNode()) {
-        brindlex::FreeBytes(bytes);
-        return 0;
-      }
-      records.Store(tag, length, bytes);
-    }
-    return 1;
-  }();
+  const int result = ReadElements(
+      block, blockSize, 1, lengthWidth,
+      [&](std::uint16_t tag, std::uint16_t length, std::uint8_t* bytes) {
+        if (!records.Has(tag) && !reserveNode()) {
+          brindlex::FreeBytes(bytes);
+          return false;
+        }
+        records.Store(tag, length, bytes);
+        return true;
+      });
 
   if (earlierTagsFit && records.SameTags(earlierTags)) {
     records.MoveIntoSameTags(emptiedRecords);
