@@ -59,4 +59,10 @@ namespace brindlex {
 void OnModuleLoad() noexcept;
 void OnModuleUnload() noexcept;
 
+// Called around fork() where the platform has it. The registry's lock is
+// held across the fork, so that the child never inherits it locked by a
+// thread that does not exist there; both sides release it afterwards.
+void OnForkPrepare() noexcept;
+void OnForkDone() noexcept;
+
 }  // namespace brindlex

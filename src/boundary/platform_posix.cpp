@@ -25,13 +25,20 @@ __thread ThreadCache t_cache __attribute__((tls_model("initial-exec")));
 // stays unused, since a forked child could not be told to forget it.
 bool g_cacheUsable = false;
 
+void PrepareFork() { OnForkPrepare(); }
+
+void ResumeParent() { OnForkDone(); }
+
 // A forked child runs under a new thread id and must not use what its
 // parent's thread found.
-void ForgetThreadInChild() { t_cache = ThreadCache{}; }
+void ResumeChild() {
+  OnForkDone();
+  t_cache = ThreadCache{};
+}
 
 __attribute__((constructor)) void LoadModule() {
   OnModuleLoad();
-  g_cacheUsable = pthread_atfork(nullptr, nullptr, ForgetThreadInChild) == 0;
+  g_cacheUsable = pthread_atfork(PrepareFork, ResumeParent, ResumeChild) == 0;
 }
 
 __attribute__((destructor)) void UnloadModule() {

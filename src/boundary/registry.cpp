@@ -140,6 +140,14 @@ void OnModuleUnload() noexcept {
   g_registry = nullptr;
 }
 
+void OnForkPrepare() noexcept {
+  if (g_registry != nullptr) g_registry->lock.lock();
+}
+
+void OnForkDone() noexcept {
+  if (g_registry != nullptr) g_registry->lock.unlock();
+}
+
 namespace registry {
 
 CMProfTagParser* Find(std::uint32_t threadId) noexcept {

@@ -1,43 +1,132 @@
-// A process that forks after parsing: the child runs under a new thread id,
-// so it must not use the parser its parent's thread found (the library
-// forgets it in the child), and it parses and queries on its own.
+// A process that forks. The child runs under a thread id of its own: it must
+// not reach the parser its parent's thread remembered, only what the
+// registry holds under the child's id (nothing, until the child parses).
+// And it must never inherit the registry's lock taken by a thread that does
+// not exist in the child.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "brindlex.h"
 
 namespace {
 
+using Bytes = std::vector<std::uint8_t>;
+
+const Bytes kParentBlock = {0x05, 0x02, 0xAA, 0xBB, 0xFF};
+const Bytes kChildBlock = {0x05, 0x01, 0xCC};
+
+std::int32_t Parse(const Bytes& block) {
+  const auto length = static_cast<std::uint16_t>(block.size());
+  return VyrTagParse(block.data(), &length);
+}
+
+std::int32_t SizeOf(std::uint16_t tag, std::uint16_t* size) { return VyrGetTagDataSize(&tag, size); }
+
+std::int32_t DataOf(std::uint16_t tag, std::uint8_t* buffer, std::uint16_t capacity) {
+  return VyrGetTagData(&tag, buffer, &capacity);
+}
+
+// What the child checks, one bit per check that went wrong; its exit code.
+enum ChildFault {
+  kSawParentSize = 1 << 0,
+  kSawParentData = 1 << 1,
+  kSawParentEndTag = 1 << 2,
+  kReleasedParentRecords = 1 << 3,
+  kOwnParseFailed = 1 << 4,
+  kOwnValueWrong = 1 << 5,
+};
+
+int ChildChecks() {
+  int faults = 0;
+  std::uint16_t size = 0x7777;
+  std::uint8_t buffer[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+  if (SizeOf(5, &size) != BRINDLEX_FAILURE || size != 0x7777) faults |= kSawParentSize;
+  if (DataOf(5, buffer, sizeof buffer) != BRINDLEX_FAILURE || buffer[0] != 0xEE)
+    faults |= kSawParentData;
+  if (SizeOf(BRINDLEX_END_TAG, &size) != BRINDLEX_FAILURE) faults |= kSawParentEndTag;
+  if (VyrReleaseTagData() != BRINDLEX_FAILURE) faults |= kReleasedParentRecords;
+
+  if (Parse(kChildBlock) != BRINDLEX_SUCCESS) faults |= kOwnParseFailed;
+  if (SizeOf(5, &size) != BRINDLEX_SUCCESS || size != 1 ||
+      DataOf(5, buffer, sizeof buffer) != BRINDLEX_SUCCESS || buffer[0] != 0xCC)
+    faults |= kOwnValueWrong;
+  return faults;
+}
+
+// Waits for `child`; false when it has not ended after `patience` (it is
+// then killed).
+bool Reap(pid_t child, int* status, std::chrono::seconds patience) {
+  const auto giveUp = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < giveUp) {
+    if (waitpid(child, status, WNOHANG) == child) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(child, SIGKILL);
+  waitpid(child, status, 0);
+  return false;
+}
+
 TEST(Fork, TheChildHasNoParserOfItsParentsThread) {
-  const std::uint8_t block[] = {0x03, 0x01, 0x33};
-  const std::uint16_t length = sizeof block;
-  const std::uint16_t tag = 3;
-  ASSERT_EQ(VyrTagParse(block, &length), BRINDLEX_SUCCESS);
+  ASSERT_EQ(Parse(kParentBlock), BRINDLEX_SUCCESS);
+  std::uint16_t size = 0;
+  ASSERT_EQ(SizeOf(5, &size), BRINDLEX_SUCCESS);  // the parent's thread now remembers its parser
+  ASSERT_EQ(size, 2);
+
   const pid_t child = fork();
   ASSERT_NE(child, -1);
-  if (child == 0) {
-    // Exit codes tell the parent which check failed; exit() (not _exit)
-    // so that a coverage build writes the child's profile.
-    std::uint16_t size = 0x7777;
-    if (VyrGetTagDataSize(&tag, &size) != BRINDLEX_FAILURE || size != 0x7777) std::exit(2);
-    if (VyrReleaseTagData() != BRINDLEX_FAILURE) std::exit(3);
-    const std::uint8_t own[] = {0x03, 0x02, 0x01, 0x02};
-    const std::uint16_t ownLength = sizeof own;
-    if (VyrTagParse(own, &ownLength) != BRINDLEX_SUCCESS) std::exit(4);
-    if (VyrGetTagDataSize(&tag, &size) != BRINDLEX_SUCCESS || size != 2) std::exit(5);
-    std::exit(0);
-  }
+  // exit(), not _exit(), so that a coverage build writes the child's profile.
+  if (child == 0) std::exit(ChildChecks());
+
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the child saw its parent's records";
-  std::uint16_t size = 0;
-  EXPECT_EQ(VyrGetTagDataSize(&tag, &size), BRINDLEX_SUCCESS);
-  EXPECT_EQ(size, 1) << "the parent keeps its own records";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "faults seen in the child (bits of ChildFault)";
+
+  // The parent keeps its own records whatever the child did.
+  std::uint8_t buffer[2] = {};
+  EXPECT_EQ(SizeOf(5, &size), BRINDLEX_SUCCESS);
+  EXPECT_EQ(size, 2);
+  EXPECT_EQ(DataOf(5, buffer, sizeof buffer), BRINDLEX_SUCCESS);
+  EXPECT_EQ(buffer[0], 0xAA);
+  EXPECT_EQ(buffer[1], 0xBB);
+}
+
+// Other threads keep creating registry entries (each takes the registry's
+// lock) while this one forks again and again; every child must be able to
+// parse. A child that inherited the lock held would hang instead.
+TEST(Fork, AChildNeverInheritsTheRegistryLockTaken) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> churners;
+  for (int i = 0; i < 4; ++i) {
+    churners.emplace_back([&stop] {
+      while (!stop.load()) std::thread([] { Parse(kChildBlock); }).join();
+    });
+  }
+  int hung = 0;
+  int failed = 0;
+  for (int round = 0; round < 200; ++round) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) _exit(Parse(kChildBlock) == BRINDLEX_SUCCESS ? 0 : 1);
+    int status = 0;
+    if (!Reap(child, &status, std::chrono::seconds(10))) {
+      ++hung;
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ++failed;
+    }
+  }
+  stop.store(true);
+  for (auto& churner : churners) churner.join();
+  EXPECT_EQ(hung, 0) << "children that hung on the registry's lock";
+  EXPECT_EQ(failed, 0) << "children whose parse failed";
 }
 
 }  // namespace
