@@ -24,7 +24,10 @@ void SetThreadSlot(void* value) noexcept { t_slot = value; }
 
 namespace fake_platform {
 
-void SetThreadId(std::uint32_t id) { t_threadId = id; }
+void SetThreadId(std::uint32_t id) {
+  t_threadId = id;
+  t_slot = nullptr;
+}
 int IdRequests() { return g_idRequests; }
 
 }  // namespace fake_platform

@@ -86,6 +86,30 @@ TEST_F(Registry, ReusedIdWhoseFirstCallIsAParseTakesOverTheEntry) {
   });
 }
 
+// More thread ids than the registry's fast index holds, and the id 0, which
+// no kernel hands out but a platform could: every one finds its own parser.
+TEST_F(Registry, EveryIdFindsItsOwnParserHoweverManyThereAre) {
+  constexpr std::uint32_t kIds = 13000;
+  std::thread([] {
+    for (std::uint32_t id = 0; id <= kIds; ++id) {
+      fake_platform::SetThreadId(id);
+      const auto value = static_cast<std::uint8_t>(id);
+      ASSERT_EQ(Parse(Bytes{0x01, 0x02, value, static_cast<std::uint8_t>(id >> 8)}),
+                BRINDLEX_SUCCESS);
+    }
+    for (std::uint32_t id = kIds + 1; id-- > 0;) {
+      fake_platform::SetThreadId(id);
+      const std::uint16_t tag = 1;
+      const std::uint16_t capacity = 2;
+      std::uint8_t value[2] = {};
+      ASSERT_EQ(VyrGetTagData(&tag, value, &capacity), BRINDLEX_SUCCESS) << "id " << id;
+      ASSERT_EQ(value[0] | value[1] << 8, static_cast<int>(id));
+    }
+    fake_platform::SetThreadId(kIds + 1);
+    EXPECT_EQ(VyrReleaseTagData(), BRINDLEX_FAILURE) << "an id that never parsed";
+  }).join();
+}
+
 // Calls that arrive while the module is not loaded (a host's mistake) fail
 // instead of touching a registry that is gone; unloading twice is harmless.
 TEST(Unloaded, EveryCallFailsAndASecondUnloadIsHarmless) {

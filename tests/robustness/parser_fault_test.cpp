@@ -83,6 +83,40 @@ TEST(ParserCopyUnderFailure, RecordCopyThrowsAndLeaksNothing) {
   EXPECT_EQ(BrindlexFaultLiveBlocks(), before);
 }
 
+// Two-byte tag numbers take the parser's general path, which finds or
+// creates each record in the tree as it goes. Every allocation of such a
+// parse fails in turn: the parse reports it, keeps a prefix of the block's
+// records, each backed by its bytes, and leaks nothing.
+const std::uint8_t kWideBlock[] = {0x34, 0x12, 0x02, 0x00, 0xAA, 0xBB,  // tag 0x1234: AA BB
+                                   0x01, 0x00, 0x00, 0x00,              // tag 1: empty
+                                   0x34, 0x12, 0x01, 0x00, 0xCC,        // tag 0x1234 again: CC
+                                   0x00, 0x02, 0x01, 0x00, 0xDD};       // tag 0x0200: DD
+
+TEST(WideTagParseUnderFailure, ReportsItKeepsAPrefixAndLeaksNothing) {
+  const std::int64_t before = BrindlexFaultLiveBlocks();
+  unsigned n = 1;
+  {
+    CMProfTagParser parser;
+    parser.SetFieldWidths(2, 2);
+    for (bool hit = true; hit; ++n) {
+      BrindlexFaultArm(n, 1);
+      const int result = parser.TagParse(kWideBlock, sizeof kWideBlock);
+      hit = BrindlexFaultFailures() > 0;
+      BrindlexFaultArm(0, 0);
+      EXPECT_EQ(result, hit ? 0 : 1) << "N=" << n;
+      for (const auto& [tag, info] : parser.tags) {
+        EXPECT_EQ(info.size == 0, info.data == nullptr) << "N=" << n << " tag " << tag;
+      }
+      if (parser.tags.count(0x0200) != 0) {
+        EXPECT_EQ(parser.tags.size(), 3u) << "N=" << n << ": the last tag came before another";
+      }
+      parser.ReleaseTagData();
+    }
+  }
+  EXPECT_GT(n, 2u) << "the parse allocates";
+  EXPECT_EQ(BrindlexFaultLiveBlocks(), before) << "the parser's nodes and buffers all came back";
+}
+
 TEST(ParserCopy, SelfAssignmentKeepsTheRecords) {
   CMProfTagParser parser;
   ASSERT_EQ(parser.TagParse(kBlock, sizeof kBlock), 1);
