@@ -11,26 +11,14 @@
 #include <vector>
 
 #include "parser/tag_parser.h"
+#include "parser_records.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using Records = std::map<std::uint16_t, Bytes>;
-
-Records RecordsOf(const CMProfTagParser& parser) {
-  Records records;
-  for (const auto& [tag, info] : parser.tags) {
-    EXPECT_EQ(info.size == 0, info.data == nullptr) << "tag " << tag;
-    records[tag] = Bytes(info.data, info.data + info.size);
-  }
-  return records;
-}
-
-int Parse(CMProfTagParser& parser, const Bytes& block) {
-  std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[block.size()]);
-  std::copy(block.begin(), block.end(), exact.get());
-  return parser.TagParse(exact.get(), static_cast<std::uint16_t>(block.size()));
-}
+using parser_records::Bytes;
+using parser_records::Parse;
+using parser_records::Records;
+using parser_records::RecordsOf;
 
 struct Step {
   Bytes block;
