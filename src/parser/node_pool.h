@@ -21,18 +21,16 @@
 
 namespace brindlex {
 
+// `bytes` rounded up to a multiple of `alignment`.
+constexpr std::size_t RoundUpBytes(std::size_t bytes, std::size_t alignment) {
+  return (bytes + alignment - 1) / alignment * alignment;
+}
+
 // Bytes a red-black tree node holding a V needs: three links and a colour
 // word in front of the value, rounded up to the strictest alignment.
 template <class V>
 constexpr std::size_t TreeNodeBytes() {
-  constexpr std::size_t raw = 4 * sizeof(void*) + sizeof(V);
-  constexpr std::size_t align = alignof(std::max_align_t);
-  return (raw + align - 1) / align * align;
-}
-
-// `bytes` rounded up to a multiple of `alignment`.
-constexpr std::size_t RoundUpBytes(std::size_t bytes, std::size_t alignment) {
-  return (bytes + alignment - 1) / alignment * alignment;
+  return RoundUpBytes(4 * sizeof(void*) + sizeof(V), alignof(std::max_align_t));
 }
 
 // With an `Alignment` above what the allocator gives (for example a cache
