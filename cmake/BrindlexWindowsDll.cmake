@@ -6,6 +6,7 @@
 #   definition file (GNU ld also finds brindlex.lib for -lbrindlex);
 # - a version resource and its own manifest, generated from the project's
 #   version and description;
+# - an entry point of the library's own in front of the runtime's;
 # - the GCC and C++ runtimes linked in, so that it imports only KERNEL32 and
 #   the C runtime; stripped in the optimised builds;
 # - those runtimes of the win32 thread model when the toolchain names them
@@ -31,6 +32,14 @@ function(brindlex_windows_dll target)
     # library.
     BRINDLEX_DEF_FILE ${def_file})
   target_link_options(${target} PRIVATE -static $<$<CONFIG:Release,MinSizeRel>:-s>)
+  # The library's own entry point, which keeps the runtime's teardown out of
+  # a process exit (platform_windows.cpp); stdcall names carry a leading
+  # underscore and the argument bytes on 32-bit x86.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_link_options(${target} PRIVATE "LINKER:--entry=_BrindlexDllEntry@12")
+  else()
+    target_link_options(${target} PRIVATE "LINKER:--entry=BrindlexDllEntry")
+  endif()
   if(BRINDLEX_MINGW_WIN32_RUNTIME_DIR)
     target_link_directories(${target} PRIVATE ${BRINDLEX_MINGW_WIN32_RUNTIME_DIR})
   endif()

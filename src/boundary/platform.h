@@ -59,10 +59,9 @@ namespace brindlex {
 void OnModuleLoad() noexcept;
 void OnModuleUnload() noexcept;
 
-// Called around fork() where the platform has it. The registry's lock is
-// held across the fork, so that the child never inherits it locked by a
-// thread that does not exist there; both sides release it afterwards.
-void OnForkPrepare() noexcept;
-void OnForkDone() noexcept;
+// Called in the child of a fork() where the platform has it, before the
+// child's code goes on: the child starts with an empty registry and leaves
+// the inherited one untouched.
+void OnForkedChild() noexcept;
 
 }  // namespace brindlex

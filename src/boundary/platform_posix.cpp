@@ -4,8 +4,20 @@
 // thread keeps its id, and the parser it found, in initial-exec TLS: a few
 // bytes placed when the module is loaded, reached with one instruction, and
 // never allocated on a thread's first touch the way dynamic TLS is.
-// Load and unload: an ELF constructor and destructor, which run on dlopen
-// and dlclose and at process start and exit.
+//
+// Load and unload: an ELF constructor and destructor. The constructor runs
+// on dlopen and at process start; the destructor on the dlclose that
+// unloads the module, and also at process exit, when other threads may
+// still be inside the library. So the destructor must tell the two apart:
+// the constructor registers an exit handler, and the C library runs exit
+// handlers (atexit, in reverse order of registration) before the
+// destructors of loaded modules, whereas the dlclose that unloads the
+// module runs the module's destructor first and only then the exit
+// handlers registered from it. A destructor that finds the handler already
+// run is at process exit, and leaves everything where it is: the memory
+// goes back with the process, and threads still at work keep valid
+// parsers until the end.
+#include <stdlib.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -25,23 +37,29 @@ __thread ThreadCache t_cache __attribute__((tls_model("initial-exec")));
 // stays unused, since a forked child could not be told to forget it.
 bool g_cacheUsable = false;
 
-void PrepareFork() { OnForkPrepare(); }
+// Whether the destructor may tear the registry down: true from load until
+// the exit handler runs. Stays false if the handler could not be
+// registered, since then an exit could not be told from an unload; such a
+// module keeps its memory until the process ends.
+bool g_teardownAllowed = false;
 
-void ResumeParent() { OnForkDone(); }
+void OnProcessExit() { g_teardownAllowed = false; }
 
-// A forked child runs under a new thread id and must not use what its
-// parent's thread found.
+// A forked child runs under a new thread id: it must not use what its
+// parent's thread found, and it starts with an empty registry.
 void ResumeChild() {
-  OnForkDone();
   t_cache = ThreadCache{};
+  OnForkedChild();
 }
 
 __attribute__((constructor)) void LoadModule() {
   OnModuleLoad();
-  g_cacheUsable = pthread_atfork(PrepareFork, ResumeParent, ResumeChild) == 0;
+  g_cacheUsable = pthread_atfork(nullptr, nullptr, ResumeChild) == 0;
+  g_teardownAllowed = atexit(OnProcessExit) == 0;
 }
 
 __attribute__((destructor)) void UnloadModule() {
+  if (!g_teardownAllowed) return;
   OnModuleUnload();
   t_cache = ThreadCache{};
 }

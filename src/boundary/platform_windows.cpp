@@ -2,16 +2,23 @@
 //
 // Thread id: GetCurrentThreadId, which reads the thread's own block and
 // costs no system call, so it is asked afresh every time.
+//
 // Thread slot: one TLS index taken from the loader when the module is
 // attached and given back when it is detached. Reaching a TLS index
 // allocates nothing; a C++ thread_local would, since this toolchain
 // emulates it with memory handed out on a thread's first touch. Should the
 // process have no index left, the slot stays unused and every call goes
 // through the registry, which gives the same answers.
-// Load and unload: DllMain's process attach and detach, which the loader
-// sends on LoadLibrary and FreeLibrary, and at process start and exit for a
-// DLL the program was linked against.
+//
+// Load and unload: the loader's process attach and detach. A detach with a
+// non-null `reserved` is the process ending: the loader has already killed
+// every other thread, perhaps one holding the heap's lock, so nothing may
+// be freed then, neither by the library nor by the runtime linked into it.
+// A detach with a null `reserved` is FreeLibrary, after which the module
+// is gone: everything is freed.
 #include "boundary/platform.h"
+
+#include <winternl.h>
 
 namespace brindlex::platform {
 namespace {
@@ -31,11 +38,16 @@ void GiveBackSlot() noexcept {
 std::uint32_t CurrentThreadId() noexcept { return static_cast<std::uint32_t>(GetCurrentThreadId()); }
 
 void* ThreadSlot() noexcept {
-  if (g_slotIndex == TLS_OUT_OF_INDEXES) return nullptr;
-  // TlsGetValue clears the thread's last-error code on success; the host's
-  // own code must not see it change across a call into the library.
+  const DWORD index = g_slotIndex;
+  // The first 64 indexes live in the thread's own block, where TlsGetValue
+  // reads them too. Read there directly, the slot costs one load and leaves
+  // the thread's last-error code alone (TlsGetValue clears it on success).
+  if (index < TLS_MINIMUM_AVAILABLE) return NtCurrentTeb()->TlsSlots[index];
+  if (index == TLS_OUT_OF_INDEXES) return nullptr;
+  // An index from the expansion slots: the host's own code must not see its
+  // last-error code change across a call into the library.
   const DWORD hostError = GetLastError();
-  void* value = TlsGetValue(g_slotIndex);
+  void* value = TlsGetValue(index);
   SetLastError(hostError);
   return value;
 }
@@ -50,14 +62,14 @@ void SetThreadSlot(void* value) noexcept {
 // The loader's notifications. Thread attach and detach change nothing: a
 // thread's parser stays in the registry after the thread ends. Every
 // notification reports success, so a load never fails here.
-extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID reserved) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       brindlex::platform::TakeSlot();
       brindlex::OnModuleLoad();
       break;
     case DLL_PROCESS_DETACH:
-      // The same whether FreeLibrary unloads the module or the process ends.
+      if (reserved != nullptr) break;  // the process is ending
       brindlex::OnModuleUnload();
       brindlex::platform::GiveBackSlot();
       break;
@@ -65,4 +77,17 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*rese
       break;
   }
   return TRUE;
+}
+
+// The module's entry point, in front of the runtime's own. The runtime's
+// start-up code runs the module's exit functions and frees their table on
+// every process detach, also at process exit, where freeing can wait for
+// ever on a heap lock held by a thread that no longer exists. So a process
+// exit stops here; every other notification, FreeLibrary's detach among
+// them, goes to the runtime, which initialises itself and calls DllMain.
+extern "C" BOOL WINAPI DllMainCRTStartup(HINSTANCE module, DWORD reason, LPVOID reserved);
+
+extern "C" BOOL WINAPI BrindlexDllEntry(HINSTANCE module, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH && reserved != nullptr) return TRUE;
+  return DllMainCRTStartup(module, reason, reserved);
 }

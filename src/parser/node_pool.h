@@ -1,19 +1,23 @@
-// A free list of fixed-size blocks behind a node-based standard container,
-// so that inserting into the container can neither throw nor fail.
+// A free list of fixed-size blocks behind a node-based standard container.
 //
-// The container's allocator only ever hands out blocks the pool already
-// holds. Before an insertion the owner calls Reserve(), which obtains a
-// spare block with the non-throwing allocator and reports whether it could;
-// the insertion then takes that block. Blocks given back by erase() or
-// clear() stay on the free list for the next insertion, so a container that
-// is emptied and refilled (a parser re-parsing a block) allocates no nodes.
-// The pool frees its blocks when it is destroyed, which must come after the
-// container has given all of them back.
+// The library's own insertions must neither throw nor fail half-way, so
+// before one the owner calls Reserve(), which obtains a spare block with the
+// non-throwing allocator and reports whether it could; the insertion then
+// takes that block. An insertion that did not reserve (code outside the
+// library using the container directly) gets a block allocated on the spot,
+// and std::bad_alloc when there is none, as from any standard container.
+// Blocks given back by erase() or clear() stay on the free list for the next
+// insertion, so a container that is emptied and refilled allocates no nodes,
+// until the owner calls FreeSpares(). The pool frees its blocks when it is
+// destroyed, which must come after the container has given all of them back.
+//
+// Changes() counts the blocks handed out and given back, so that an owner
+// keeping pointers into the container can tell whether anything was
+// inserted or erased since it last looked.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <type_traits>
 
@@ -48,13 +52,7 @@ class NodePool {
   constexpr NodePool() noexcept = default;
   NodePool(const NodePool&) = delete;
   NodePool& operator=(const NodePool&) = delete;
-  ~NodePool() {
-    while (free_ != nullptr) {
-      FreeBlock* next = free_->next;
-      FreeBytes(AllocationOf(free_));
-      free_ = next;
-    }
-  }
+  ~NodePool() { FreeSpares(); }
 
   // Makes sure the next `blocks` Take()s succeed, allocating one block at
   // a time for as many as are missing. False when memory ran out.
@@ -62,28 +60,47 @@ class NodePool {
     while (freeCount_ < blocks) {
       void* allocation = AllocateBytes(kAllocationBytes);
       if (allocation == nullptr) return false;
-      Give(BlockIn(allocation));
+      PushFree(BlockIn(allocation));
     }
     return true;
   }
 
-  // A block from the free list. The caller reserved it first.
+  // A block from the free list, or a new one when the list is empty (no
+  // Reserve() came first); null when memory ran out.
   void* Take() noexcept {
+    if (free_ == nullptr && !Reserve()) return nullptr;
     FreeBlock* block = free_;
-    if (block == nullptr) std::abort();  // an insertion without Reserve()
     free_ = block->next;
     --freeCount_;
+    ++changes_;
     return block;
   }
 
   void Give(void* block) noexcept {
-    free_ = ::new (block) FreeBlock{free_};
-    ++freeCount_;
+    PushFree(block);
+    ++changes_;
   }
+
+  // Frees every block on the free list; the blocks in use stay.
+  void FreeSpares() noexcept {
+    while (free_ != nullptr) {
+      FreeBlock* next = free_->next;
+      FreeBytes(AllocationOf(free_));
+      free_ = next;
+    }
+    freeCount_ = 0;
+  }
+
+  std::uint32_t Changes() const noexcept { return changes_; }
 
  private:
   static constexpr bool kOveraligned = Alignment > alignof(std::max_align_t);
   static constexpr std::size_t kAllocationBytes = kOveraligned ? BlockBytes + Alignment : BlockBytes;
+
+  void PushFree(void* block) noexcept {
+    free_ = ::new (block) FreeBlock{free_};
+    ++freeCount_;
+  }
 
   static void* BlockIn(void* allocation) noexcept {
     if constexpr (!kOveraligned) {
@@ -103,7 +120,8 @@ class NodePool {
     FreeBlock* next;
   };
   FreeBlock* free_ = nullptr;
-  std::size_t freeCount_ = 0;
+  std::uint32_t freeCount_ = 0;
+  std::uint32_t changes_ = 0;  // wraps; only compared for equality
 };
 
 // Standard allocator interface over a NodePool, for node-based containers,
@@ -118,11 +136,14 @@ class PoolAllocator {
   PoolAllocator(const PoolAllocator<U, Pool>& other) noexcept
       : pool_(other.pool()) {}
 
+  // Throws std::bad_alloc, as a standard allocator does, when no block can
+  // be had; never after the owner's Reserve().
   T* allocate(std::size_t n) {
     static_assert(sizeof(T) <= Pool::kBlockBytes, "node larger than a block");
     static_assert(alignof(T) <= alignof(std::max_align_t), "overaligned node");
-    if (n != 1) std::abort();  // node containers allocate one at a time
-    return static_cast<T*>(pool_->Take());
+    void* block = n == 1 ? pool_->Take() : nullptr;  // node containers take one at a time
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
   }
   void deallocate(T* node, std::size_t) noexcept { pool_->Give(node); }
 

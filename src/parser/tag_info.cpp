@@ -33,3 +33,20 @@ void CTagInfo::Adopt(std::uint16_t length, std::uint8_t* bytes) noexcept {
   size = length;
   data = bytes;
 }
+
+bool CTagInfo::Refill(const std::uint8_t* value, std::uint16_t length) noexcept {
+  if (length == 0) {
+    Adopt(0, nullptr);
+    return true;
+  }
+  if (length <= size) {
+    std::memcpy(data, value, length);
+    size = length;
+    return true;
+  }
+  auto* bytes = static_cast<std::uint8_t*>(brindlex::AllocateBytes(length));
+  if (bytes == nullptr) return false;
+  std::memcpy(bytes, value, length);
+  Adopt(length, bytes);
+  return true;
+}

@@ -12,6 +12,14 @@
 // Fields are unsigned, least significant byte first; the widths are 1 byte
 // each unless SetFieldWidths said otherwise. Every step reads through one
 // BlockCursor, which refuses anything that would reach past the block.
+//
+// A host mostly parses blocks with the tags of its last one. So a parse
+// does not empty `tags` and build it again: the record of a tag seen again
+// takes the new value where it stands (in its own buffer when the value
+// fits), a new tag gets a record, and the records of tags the block did not
+// reach are erased when the parse ends, whether it succeeds or fails. What
+// a caller sees is the same as emptying first: exactly the records of the
+// elements read.
 #include "parser/tag_parser.h"
 
 #include <cstring>
@@ -23,9 +31,57 @@
 
 namespace {
 
+constexpr unsigned kIndexedTags = 256;  // every one-byte tag number
+constexpr unsigned kWordBits = 64;
+constexpr unsigned kWords = kIndexedTags / kWordBits;
+
 bool IsSupportedWidth(std::uint8_t width) { return width == 1 || width == 2; }
 
+// A set of one-byte tag numbers.
+struct TagSet {
+  std::uint64_t words[kWords] = {};
+
+  bool Has(unsigned tag) const noexcept { return (words[tag / kWordBits] >> (tag % kWordBits)) & 1u; }
+  void Add(unsigned tag) noexcept { words[tag / kWordBits] |= std::uint64_t{1} << (tag % kWordBits); }
+  void Remove(unsigned tag) noexcept {
+    words[tag / kWordBits] &= ~(std::uint64_t{1} << (tag % kWordBits));
+  }
+
+  // The lowest member above `tag`, or kIndexedTags when there is none.
+  unsigned NextAbove(unsigned tag) const noexcept {
+    unsigned word = tag / kWordBits;
+    const unsigned shift = tag % kWordBits + 1;
+    std::uint64_t bits = shift == kWordBits ? 0 : words[word] >> shift << shift;
+    while (bits == 0) {
+      if (++word == kWords) return kIndexedTags;
+      bits = words[word];
+    }
+    return word * kWordBits + LowestBit(bits);
+  }
+
+  // Calls `visit(tag)` for every member of this set that `other` lacks.
+  template <class Visit>
+  void ForEachNotIn(const TagSet& other, Visit&& visit) const noexcept {
+    for (unsigned word = 0; word < kWords; ++word) {
+      for (std::uint64_t bits = words[word] & ~other.words[word]; bits != 0; bits &= bits - 1)
+        visit(word * kWordBits + LowestBit(bits));
+    }
+  }
+
+  static unsigned LowestBit(std::uint64_t bits) noexcept {
+    return static_cast<unsigned>(__builtin_ctzll(bits));
+  }
+};
+
 }  // namespace
+
+struct CMProfTagParser::TagIndex {
+  // tagNodes_.Changes() when the index last matched `tags`: any insertion
+  // or erasure since then, by anyone, shows as a different count.
+  std::uint32_t changes = 0;
+  TagSet present;  // the tags below kIndexedTags that have a record
+  TagMap::iterator records[kIndexedTags];  // valid for the tags in `present`
+};
 
 CMProfTagParser::CMProfTagParser() noexcept : tags(TagMap::allocator_type(&tagNodes_)) {}
 
@@ -64,222 +120,135 @@ void CMProfTagParser::SetFieldWidths(std::uint8_t newIdWidth,
   lengthWidth = newLengthWidth;
 }
 
-namespace {
-
-// The walk both parse paths share. Reads elements until the block ends or
-// the end tag appears, copying each value into a buffer of its own, and
-// hands each element to `store(tag, length, bytes)`, which takes the buffer
-// (freeing it when it answers false). 1 when the block was consumed or the
-// end tag met; 0 when an element runs past the end, a buffer cannot be had
-// or `store` fails.
-template <class Store>
-int ReadElements(const std::uint8_t* block, std::uint16_t blockSize, std::uint8_t idWidth,
-                 std::uint8_t lengthWidth, Store&& store) noexcept {
-  brindlex::BlockCursor cursor(block, blockSize);
-  while (!cursor.AtEnd()) {
-    std::uint16_t tag = 0;
-    if (!cursor.ReadField(idWidth, &tag)) return 0;
-    if (tag == CMProfTagParser::kEndTag) return store(tag, 0, nullptr) ? 1 : 0;
-
-    std::uint16_t length = 0;
-    const std::uint8_t* value = nullptr;
-    if (!cursor.ReadField(lengthWidth, &length) || !cursor.Take(length, &value)) return 0;
-
-    std::uint8_t* bytes = nullptr;
-    if (length > 0) {
-      bytes = static_cast<std::uint8_t*>(brindlex::AllocateBytes(length));
-      if (bytes == nullptr) return 0;
-      std::memcpy(bytes, value, length);
-    }
-    if (!store(tag, length, bytes)) return 0;
+CMProfTagParser::TagIndex* CMProfTagParser::CurrentIndex() noexcept {
+  if (index_ != nullptr && index_->changes == tagNodes_.Changes()) return index_;
+  if (index_ == nullptr) {
+    void* storage = brindlex::AllocateBytes(sizeof(TagIndex));
+    if (storage == nullptr) return nullptr;
+    index_ = ::new (storage) TagIndex();
   }
-  return 1;
+  index_->present = TagSet{};
+  for (auto it = tags.begin(); it != tags.end() && it->first < kIndexedTags; ++it) {
+    index_->present.Add(it->first);
+    index_->records[it->first] = it;
+  }
+  index_->changes = tagNodes_.Changes();
+  return index_;
 }
 
-}  // namespace
+bool CMProfTagParser::StoreValue(TagIndex& index, std::uint16_t tag, const std::uint8_t* value,
+                                 std::uint16_t length) noexcept {
+  TagMap::iterator it;
+  if (tag < kIndexedTags && index.present.Has(tag)) {
+    it = index.records[tag];
+  } else {
+    // The record that will follow the new one, as the insertion's hint. A
+    // wide tag found here was stored earlier in this parse.
+    TagMap::iterator next;
+    if (tag < kIndexedTags) {
+      const unsigned above = index.present.NextAbove(tag);
+      next = above < kIndexedTags ? index.records[above] : tags.lower_bound(kIndexedTags);
+    } else {
+      next = tags.lower_bound(tag);
+    }
+    if (next != tags.end() && next->first == tag) {
+      it = next;
+    } else {
+      // Created empty and filled after; should its buffer not be had, the
+      // new record goes again.
+      if (!tagNodes_.Reserve()) return false;
+      it = tags.emplace_hint(next, std::piecewise_construct, std::forward_as_tuple(tag),
+                             std::forward_as_tuple());
+      if (!it->second.Refill(value, length)) {
+        tags.erase(it);
+        return false;
+      }
+      if (tag < kIndexedTags) {
+        index.present.Add(tag);
+        index.records[tag] = it;
+      }
+      return true;
+    }
+  }
+  return it->second.Refill(value, length);
+}
 
 int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
-  if (idWidth == 1 && IsSupportedWidth(lengthWidth)) return TagParseOneByteTags(block, blockSize);
-  ReleaseTagData();
-  if (!IsSupportedWidth(idWidth) || !IsSupportedWidth(lengthWidth)) return 0;
-  return ReadElements(block, blockSize, idWidth, lengthWidth,
-                      [this](std::uint16_t tag, std::uint16_t length, std::uint8_t* bytes) {
-                        return StoreValue(tag, length, bytes);
-                      });
-}
-
-namespace {
-
-// GCC cannot see that a slot is written before it is read (Has() guards
-// every read) and warns when the arrays below are left uninitialised.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
-// The records of one parse with one-byte tag numbers, kept by tag number
-// until the parse ends. Inserting 255 records into the tree in the block's
-// (any) order costs a walk from the root and a rebalance each; linking
-// them in ascending order at the end costs one comparison with the
-// rightmost node each.
-class GatheredRecords {
- public:
-  bool Has(unsigned tag) const noexcept { return (present_[tag / 64] >> (tag % 64)) & 1u; }
-  std::size_t Count() const noexcept { return count_; }
-
-  // Takes `bytes`; a later value of the same tag replaces the earlier one.
-  void Store(unsigned tag, std::uint16_t length, std::uint8_t* bytes) noexcept {
-    if (Has(tag)) {
-      brindlex::FreeBytes(bytes_[tag]);
-    } else {
-      present_[tag / 64] |= std::uint64_t{1} << (tag % 64);
-      ++count_;
-    }
-    lengths_[tag] = length;
-    bytes_[tag] = bytes;
+  TagIndex* index = CurrentIndex();
+  if (index == nullptr) {
+    ReleaseTagData();
+    return 0;
   }
+  // Records of wide tag numbers are not indexed, so they cannot be refilled
+  // where they stand: they go now, and any found later is of this parse.
+  if (!tags.empty() && tags.rbegin()->first >= kIndexedTags)
+    tags.erase(tags.lower_bound(kIndexedTags), tags.end());
 
-  // Whether exactly the tags marked in `tags` were gathered.
-  bool SameTags(const std::uint64_t (&tags)[4]) const noexcept {
-    return present_[0] == tags[0] && present_[1] == tags[1] && present_[2] == tags[2] &&
-           present_[3] == tags[3];
-  }
-
-  // Hands every record to the emptied record of the same tag in `emptied`
-  // (by tag number), which hold exactly the gathered tags and no buffers.
-  void MoveIntoSameTags(CTagInfo* const (&emptied)[256]) noexcept {
-    for (unsigned word = 0; word < 4; ++word) {
-      for (std::uint64_t bits = present_[word]; bits != 0; bits &= bits - 1) {
-        const unsigned tag = word * 64 + LowestBit(bits);
-        emptied[tag]->size = lengths_[tag];
-        emptied[tag]->data = bytes_[tag];
-      }
-    }
-  }
-
-  // Hands every record to the empty `tags`, lowest tag first. The pool
-  // behind `tags` holds a node for each, reserved while they were gathered.
-  void MoveInto(CMProfTagParser::TagMap& tags) noexcept {
-    for (unsigned word = 0; word < 4; ++word) {
-      for (std::uint64_t bits = present_[word]; bits != 0; bits &= bits - 1) {
-        const auto tag = static_cast<std::uint16_t>(word * 64 + LowestBit(bits));
-        tags.emplace_hint(tags.end(), std::piecewise_construct, std::forward_as_tuple(tag),
-                          std::forward_as_tuple(lengths_[tag], bytes_[tag]));
-      }
-    }
-  }
-
- private:
-  static unsigned LowestBit(std::uint64_t bits) noexcept {
-    return static_cast<unsigned>(__builtin_ctzll(bits));
-  }
-
-  std::uint64_t present_[4] = {};
-  std::size_t count_ = 0;
-  // Read only for tags marked present, so left uninitialised: zeroing them
-  // would cost more than a small block's whole parse.
-  std::uint16_t lengths_[256];
-  std::uint8_t* bytes_[256];
-};
-
-}  // namespace
-
-// The same walk, allocations and results as the general path, in the same
-// order: every earlier record discarded first, then each value's buffer,
-// then a node for a tag not seen before in this block. Only the linking
-// into `tags` waits for the end.
-//
-// A host mostly parses blocks with the same tags as its last one. So the
-// earlier records give up their buffers at once but keep their nodes,
-// linked and empty, until the end: when the block held exactly the same
-// tags they take the new values where they are, with no tree work at all;
-// otherwise they go back to the pool and the new records are linked.
-int CMProfTagParser::TagParseOneByteTags(const std::uint8_t* block,
-                                         std::uint16_t blockSize) noexcept {
-  lastFound_ = nullptr;
-  std::uint64_t earlierTags[4] = {};
-  CTagInfo* emptiedRecords[256];  // by tag; read only for tags in earlierTags
-  bool earlierTagsFit = true;     // false when an earlier parse had wide tag numbers
-  for (TagRecord& record : tags) {
-    record.second.Adopt(0, nullptr);
-    if (record.first < 256) {
-      earlierTags[record.first / 64] |= std::uint64_t{1} << (record.first % 64);
-      emptiedRecords[record.first] = &record.second;
-    } else {
-      earlierTagsFit = false;
-    }
-  }
-  // Emptied records count as free nodes, as they would be after clear().
-  const std::size_t emptied = tags.size();
-  GatheredRecords records;
-  auto reserveNode = [&]() noexcept {
-    const std::size_t needed = records.Count() + 1;
-    return needed <= emptied || tagNodes_.Reserve(needed - emptied);
-  };
-
-  const int result = ReadElements(
-      block, blockSize, 1, lengthWidth,
-      [&](std::uint16_t tag, std::uint16_t length, std::uint8_t* bytes) {
-        if (!records.Has(tag) && !reserveNode()) {
-          brindlex::FreeBytes(bytes);
-          return false;
-        }
-        records.Store(tag, length, bytes);
-        return true;
-      });
-
-  if (earlierTagsFit && records.SameTags(earlierTags)) {
-    records.MoveIntoSameTags(emptiedRecords);
+  int result = 1;
+  TagSet seen;  // the one-byte tags this parse stored
+  if (!IsSupportedWidth(idWidth) || !IsSupportedWidth(lengthWidth)) {
+    result = 0;
   } else {
-    tags.clear();
-    records.MoveInto(tags);
+    brindlex::BlockCursor cursor(block, blockSize);
+    while (!cursor.AtEnd()) {
+      std::uint16_t tag = 0;
+      std::uint16_t length = 0;
+      const std::uint8_t* value = nullptr;
+      if (!cursor.ReadField(idWidth, &tag)) {
+        result = 0;
+        break;
+      }
+      if (tag == kEndTag) {
+        if (!StoreValue(*index, tag, nullptr, 0)) result = 0;
+        seen.Add(tag);
+        break;
+      }
+      if (!cursor.ReadField(lengthWidth, &length) || !cursor.Take(length, &value) ||
+          !StoreValue(*index, tag, value, length)) {
+        result = 0;
+        break;
+      }
+      if (tag < kIndexedTags) seen.Add(tag);
+    }
   }
+
+  index->present.ForEachNotIn(seen, [this, index](unsigned tag) {
+    tags.erase(index->records[tag]);
+    index->present.Remove(tag);
+  });
+  index->changes = tagNodes_.Changes();
   return result;
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-bool CMProfTagParser::StoreValue(std::uint16_t tag, std::uint16_t length,
-                                 std::uint8_t* bytes) noexcept {
-  auto it = tags.lower_bound(tag);
-  if (it == tags.end() || it->first != tag) {
-    if (!tagNodes_.Reserve()) {
-      brindlex::FreeBytes(bytes);
-      return false;
-    }
-    it = tags.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(tag),
-                           std::forward_as_tuple());
-  }
-  it->second.Adopt(length, bytes);
-  return true;
-}
-
-const CMProfTagParser::TagRecord* CMProfTagParser::FindRecord(std::uint16_t tag) const noexcept {
-  if (lastFound_ != nullptr && lastFound_->first == tag) return lastFound_;
+const CTagInfo* CMProfTagParser::FindRecord(std::uint16_t tag) const noexcept {
+  if (tag < kIndexedTags && index_ != nullptr && index_->changes == tagNodes_.Changes())
+    return index_->present.Has(tag) ? &index_->records[tag]->second : nullptr;
+  // No index, or `tags` was changed from outside since the last parse.
   auto it = tags.find(tag);
-  if (it == tags.end()) return nullptr;
-  lastFound_ = &*it;
-  return lastFound_;
+  return it == tags.end() ? nullptr : &it->second;
 }
 
 int CMProfTagParser::GetTagDataSize(std::uint16_t tag, std::uint16_t* sizeOut) const noexcept {
   if (sizeOut == nullptr) return 0;
-  const TagRecord* record = FindRecord(tag);
+  const CTagInfo* record = FindRecord(tag);
   if (record == nullptr) return 0;
-  *sizeOut = record->second.size;
+  *sizeOut = record->size;
   return 1;
 }
 
 int CMProfTagParser::GetTagData(std::uint16_t tag, std::uint8_t* buffer) const noexcept {
-  const TagRecord* record = FindRecord(tag);
+  const CTagInfo* record = FindRecord(tag);
   if (record == nullptr) return 0;
-  if (record->second.size > 0) std::memcpy(buffer, record->second.data, record->second.size);
+  if (record->size > 0) std::memcpy(buffer, record->data, record->size);
   return 1;
 }
 
 void CMProfTagParser::ReleaseTagData() noexcept {
-  lastFound_ = nullptr;
   tags.clear();
+  tagNodes_.FreeSpares();
+  if (index_ != nullptr) {
+    index_->~TagIndex();
+    brindlex::FreeBytes(index_);
+    index_ = nullptr;
+  }
 }

@@ -11,7 +11,7 @@
 #include "parser/node_pool.h"
 #include "parser/tag_info.h"
 
-class CMProfTagParser {
+class CMProfTagParser final {
  public:
   using TagRecord = std::pair<const std::uint16_t, CTagInfo>;
   using TagNodePool = brindlex::NodePool<brindlex::TreeNodeBytes<TagRecord>()>;
@@ -46,7 +46,8 @@ class CMProfTagParser {
   // capacity: ask the size first.
   virtual int GetTagData(std::uint16_t tag, std::uint8_t* buffer) const noexcept;
 
-  // Discards every record; the widths stay.
+  // Discards every record and gives back all memory the parser holds
+  // beyond the object itself; the widths stay.
   virtual void ReleaseTagData() noexcept;
 
   std::uint8_t idWidth = 1;
@@ -54,24 +55,27 @@ class CMProfTagParser {
   TagMap tags;
 
  private:
-  // Finds or creates the record of `tag` and hands it the buffer. False,
-  // with the buffer freed and `tags` unchanged, when no node could be had.
-  bool StoreValue(std::uint16_t tag, std::uint16_t length, std::uint8_t* bytes) noexcept;
+  struct TagIndex;
 
-  // TagParse for one-byte tag numbers, which gathers the records by tag
-  // first and links them into `tags` in ascending order at the end.
-  int TagParseOneByteTags(const std::uint8_t* block, std::uint16_t blockSize) noexcept;
+  // The record of `tag`, or null.
+  const CTagInfo* FindRecord(std::uint16_t tag) const noexcept;
 
-  // The record of `tag`, or null. Remembers what it found, so that the
-  // data query a host makes right after the size query of the same tag
-  // does not walk the tree again.
-  const TagRecord* FindRecord(std::uint16_t tag) const noexcept;
+  // The index, made current for `tags`: obtained when there is none,
+  // rebuilt when `tags` changed behind the parser's back. Null when memory
+  // ran out.
+  TagIndex* CurrentIndex() noexcept;
 
-  // Every change to `tags` goes through ReleaseTagData, TagParse or the
-  // copy assignment, which forget the remembered record first.
-  mutable const TagRecord* lastFound_ = nullptr;
+  // Stores one element's value in the record of `tag`, creating the record
+  // when there is none. False, with `tags` unchanged, when memory ran out.
+  bool StoreValue(TagIndex& index, std::uint16_t tag, const std::uint8_t* value,
+                  std::uint16_t length) noexcept;
 
   // Nodes of `tags`, recycled from one parse to the next. Declared after
   // `tags` on purpose: the destructor empties `tags` into it first.
   TagNodePool tagNodes_;
+
+  // The records of one-byte tag numbers by number, so that a query costs
+  // the same however many tags the block had. On the heap and given back on
+  // release, so that a released parser is small.
+  TagIndex* index_ = nullptr;
 };

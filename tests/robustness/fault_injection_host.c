@@ -217,8 +217,8 @@ static void FirstParses(int persistent) {
     while (!run.done) pthread_cond_wait(&g_changed, &g_lock);
     pthread_mutex_unlock(&g_lock);
     clean = run.clean;
-    /* A thread keeps its entry and its parser's 31 nodes, nothing more. */
-    CHECK(liveBlocks() == before + 1 + 31, n);
+    /* After its release a thread keeps its entry, nothing more. */
+    CHECK(liveBlocks() == before + 1, n);
   }
   pthread_mutex_lock(&g_lock);
   g_released = 1;

@@ -144,8 +144,8 @@ bool FaultyParse(const Fixture& fixture, std::uint64_t failAt, Mode mode) {
   return !hit;
 }
 
-// A clean parse and a release: the thread's parser back to the same
-// blocks (its node pool full-size, no value buffers).
+// A clean parse and a release: the thread's parser back to holding
+// nothing but itself.
 void Settle(const Fixture& fixture) {
   BrindlexFaultArm(0, 0);
   ASSERT_EQ(Parse(fixture.block), BRINDLEX_SUCCESS);
@@ -206,14 +206,13 @@ TEST_P(FaultInjection, ParseOfAManyTagBlock) {
     }
     std::printf("many-tag parse, %s: %llu allocation points\n", Name(GetParam()),
                 static_cast<unsigned long long>(failAt));
-    EXPECT_GT(failAt, 230u) << "every distinct tag needs a node";
+    EXPECT_GT(failAt, 230u) << "after a release, every distinct tag needs a node again";
   }).join();
 }
 
 // A thread's first parse: allocation 1 is its registry entry.
 TEST_P(FaultInjection, FirstParseOfAThread) {
   const Fixture fixture(ManyTags(40, 6, 11), true);
-  const std::size_t nodes = fixture.Full().size();
   ParkedThreads parked;
   std::uint64_t failAt = 1;
   for (bool clean = false; !clean && failAt < kGiveUp; ++failAt) {
@@ -226,8 +225,8 @@ TEST_P(FaultInjection, FirstParseOfAThread) {
       }
       Settle(fixture);
     });
-    // What a thread keeps for good: its entry and its parser's nodes.
-    ASSERT_EQ(BrindlexFaultLiveBlocks(), before + 1 + static_cast<std::int64_t>(nodes))
+    // What a thread keeps for good once it released: its entry alone.
+    ASSERT_EQ(BrindlexFaultLiveBlocks(), before + 1)
         << Name(GetParam()) << " N=" << failAt << " leaked";
   }
   std::printf("first parse of a thread, %s: %llu allocation points\n", Name(GetParam()),
