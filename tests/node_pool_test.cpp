@@ -1,9 +1,12 @@
-// The node pool: blocks come back for reuse, and an over-aligned pool hands
-// out blocks on their own cache lines and frees what it allocated.
+// The node pool: blocks come back for reuse, and a container whose owner
+// did not reserve still gets its nodes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "parser/node_pool.h"
@@ -22,17 +25,20 @@ TEST(NodePool, ReserveMakesThatManyTakesSucceed) {
   for (void* block : again) pool.Give(block);
 }
 
-TEST(NodePool, OveralignedBlocksSitOnTheirOwnLines) {
-  constexpr std::size_t kLine = 64;
-  brindlex::NodePool<2 * kLine, kLine> pool;
-  ASSERT_TRUE(pool.Reserve(8));
-  std::vector<unsigned char*> blocks;
-  for (int i = 0; i < 8; ++i) blocks.push_back(static_cast<unsigned char*>(pool.Take()));
-  for (unsigned char* block : blocks) {
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kLine, 0u);
-    for (std::size_t i = 0; i < 2 * kLine; ++i) block[i] = 0xAB;  // the whole block is usable
-  }
-  for (unsigned char* block : blocks) pool.Give(block);
-}  // the pool frees each allocation, not the block cut from it
+// Code outside the library may insert into a pooled container without
+// reserving: it gets a node all the same, as from any standard container.
+TEST(NodePool, AnInsertionThatDidNotReserveStillGetsANode) {
+  using Pool = brindlex::NodePool<brindlex::TreeNodeBytes<std::pair<const int, int>>()>;
+  Pool pool;
+  using Allocator = brindlex::PoolAllocator<std::pair<const int, int>, Pool>;
+  std::map<int, int, std::less<int>, Allocator> map{Allocator{&pool}};
+  const std::uint32_t before = pool.Changes();
+  map.emplace(7, 70);
+  map.emplace(8, 80);
+  EXPECT_EQ(map.at(7), 70);
+  EXPECT_NE(pool.Changes(), before) << "an owner must see that its container changed";
+  map.clear();
+  pool.FreeSpares();
+}
 
 }  // namespace

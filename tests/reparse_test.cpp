@@ -1,8 +1,9 @@
 // One parser parsing block after block: whatever the earlier block held,
 // each parse leaves exactly the records of its own block, and the queries
-// answer from them. Blocks with the same tags as the last one take a
-// shorter road through the parser than blocks with other tags; both must
-// end in the same records.
+// answer from them. A parse refills the records of tags seen again where
+// they stand and erases the others at its end; what is left must be what
+// parsing into an empty parser would leave. Code outside the library may
+// change `tags` in between; the parser must notice.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -68,7 +69,7 @@ TEST(Reparse, QueriesAnswerFromTheNewRecords) {
   std::uint16_t size = 0;
   std::uint8_t buffer[3] = {};
   ASSERT_EQ(Parse(parser, kTwoTags), 1);
-  ASSERT_EQ(parser.GetTagDataSize(1, &size), 1);  // tag 1's record is now remembered
+  ASSERT_EQ(parser.GetTagDataSize(1, &size), 1);
   EXPECT_EQ(size, 1);
 
   ASSERT_EQ(Parse(parser, kSameTagsNewValues), 1);
@@ -93,6 +94,33 @@ TEST(Reparse, AfterWideTagNumbersOneByteTagsStartOver) {
   parser.SetFieldWidths(1, 1);
   ASSERT_EQ(Parse(parser, {0x00, 0x01, 0xCD}), 1);
   EXPECT_EQ(RecordsOf(parser), (Records{{0, {0xCD}}}));
+}
+
+// Changes made to `tags` from outside: an insertion that did not reserve
+// gets its node (no abort), an erasure leaves no query pointing at the
+// record that went, and the next parse starts from what `tags` holds.
+TEST(Reparse, ChangesToTagsFromOutsideAreSeen) {
+  CMProfTagParser parser;
+  std::uint16_t size = 0;
+  ASSERT_EQ(Parse(parser, kTwoTags), 1);
+  ASSERT_EQ(parser.GetTagDataSize(1, &size), 1);
+
+  parser.tags.erase(1);
+  EXPECT_EQ(parser.GetTagDataSize(1, &size), 0) << "the erased record must not be found";
+  parser.tags.emplace(7, CTagInfo{});
+  EXPECT_EQ(parser.GetTagDataSize(7, &size), 1);
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(RecordsOf(parser), (Records{{2, {0xBB, 0xCC}}, {7, {}}, {255, {}}}));
+
+  ASSERT_EQ(Parse(parser, kTwoTags), 1);
+  EXPECT_EQ(RecordsOf(parser), kTwoTagsRecords);
+  EXPECT_EQ(parser.GetTagDataSize(7, &size), 0);
+
+  parser.ReleaseTagData();
+  parser.tags.emplace(9, CTagInfo{});  // after a release, too
+  EXPECT_EQ(parser.GetTagDataSize(9, &size), 1);
+  ASSERT_EQ(Parse(parser, kOtherTags), 1);
+  EXPECT_EQ(RecordsOf(parser), kOtherTagsRecords);
 }
 
 }  // namespace

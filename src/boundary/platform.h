@@ -22,6 +22,12 @@ namespace brindlex::platform {
 // among threads alive at the same time, reusable once a thread has ended.
 std::uint32_t CurrentThreadId() noexcept;
 
+// Called under the registry's lock before the registry makes its first
+// entry, so that the platform can get ready to tell a process exit (after
+// which nothing is freed) from an unload (which frees every entry). False
+// when it could not; the entry is then not made.
+bool PrepareForFirstEntry() noexcept;
+
 // The calling thread's slot, null until set. Reaching it allocates nothing
 // and takes no lock. Cleared in the child after fork, where the thread id
 // changes.

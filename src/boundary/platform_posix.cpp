@@ -8,18 +8,21 @@
 // Load and unload: an ELF constructor and destructor. The constructor runs
 // on dlopen and at process start; the destructor on the dlclose that
 // unloads the module, and also at process exit, when other threads may
-// still be inside the library. So the destructor must tell the two apart:
-// the constructor registers an exit handler, and the C library runs exit
-// handlers (atexit, in reverse order of registration) before the
-// destructors of loaded modules, whereas the dlclose that unloads the
-// module runs the module's destructor first and only then the exit
-// handlers registered from it. A destructor that finds the handler already
-// run is at process exit, and leaves everything where it is: the memory
-// goes back with the process, and threads still at work keep valid
-// parsers until the end.
+// still be inside the library. So the destructor must tell the two apart.
+// Before the registry's first entry is made (in a call from the host, so
+// after the program's start-up), an exit handler is registered. At process
+// exit the C library runs the exit handlers registered since start-up
+// before the destructors of loaded modules; the dlclose that unloads the
+// module runs its destructor first and only then the exit handlers
+// registered from it. A destructor that finds the handler already run is
+// at process exit and leaves everything where it is: the memory goes back
+// with the process, and threads still at work keep valid parsers to the
+// end. One that finds no handler registered has no entry to free.
 #include <stdlib.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "boundary/platform.h"
 
@@ -37,13 +40,15 @@ __thread ThreadCache t_cache __attribute__((tls_model("initial-exec")));
 // stays unused, since a forked child could not be told to forget it.
 bool g_cacheUsable = false;
 
-// Whether the destructor may tear the registry down: true from load until
-// the exit handler runs. Stays false if the handler could not be
-// registered, since then an exit could not be told from an unload; such a
-// module keeps its memory until the process ends.
-bool g_teardownAllowed = false;
+// What the destructor does.
+enum Teardown : int {
+  kNothingToFree,  // no entry was ever made: there is nothing to free
+  kAtUnload,       // the exit handler is registered and has not run
+  kProcessExiting  // the exit handler ran: leave everything as it is
+};
+std::atomic<int> g_teardown{kNothingToFree};
 
-void OnProcessExit() { g_teardownAllowed = false; }
+void OnProcessExit() { g_teardown.store(kProcessExiting); }
 
 // A forked child runs under a new thread id: it must not use what its
 // parent's thread found, and it starts with an empty registry.
@@ -55,11 +60,10 @@ void ResumeChild() {
 __attribute__((constructor)) void LoadModule() {
   OnModuleLoad();
   g_cacheUsable = pthread_atfork(nullptr, nullptr, ResumeChild) == 0;
-  g_teardownAllowed = atexit(OnProcessExit) == 0;
 }
 
 __attribute__((destructor)) void UnloadModule() {
-  if (!g_teardownAllowed) return;
+  if (g_teardown.load() != kAtUnload) return;
   OnModuleUnload();
   t_cache = ThreadCache{};
 }
@@ -71,6 +75,13 @@ std::uint32_t CurrentThreadId() noexcept {
   const auto id = static_cast<std::uint32_t>(gettid());
   if (g_cacheUsable) t_cache.threadId = id;
   return id;
+}
+
+bool PrepareForFirstEntry() noexcept {
+  if (g_teardown.load() != kNothingToFree) return true;
+  if (atexit(OnProcessExit) != 0) return false;
+  g_teardown.store(kAtUnload);
+  return true;
 }
 
 void* ThreadSlot() noexcept { return t_cache.slot; }

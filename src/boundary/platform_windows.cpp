@@ -37,6 +37,9 @@ void GiveBackSlot() noexcept {
 
 std::uint32_t CurrentThreadId() noexcept { return static_cast<std::uint32_t>(GetCurrentThreadId()); }
 
+// DllMain tells a process exit from FreeLibrary by itself.
+bool PrepareForFirstEntry() noexcept { return true; }
+
 void* ThreadSlot() noexcept {
   const DWORD index = g_slotIndex;
   // The first 64 indexes live in the thread's own block, where TlsGetValue

@@ -12,13 +12,11 @@
 namespace brindlex {
 namespace {
 
+// An entry is small, since a parser keeps its records and index on the
+// heap, and a query only reads it: entries of different threads may share
+// a cache line at no cost.
 using ParserEntry = std::pair<const std::uint32_t, CMProfTagParser>;
-// Each entry on cache lines of its own: a parser is written by its own
-// thread only (its records, its node pool, its index), and must
-// not share a line with another thread's parser.
-constexpr std::size_t kCacheLineBytes = 64;
-using EntryPool =
-    NodePool<RoundUpBytes(TreeNodeBytes<ParserEntry>(), kCacheLineBytes), kCacheLineBytes>;
+using EntryPool = NodePool<TreeNodeBytes<ParserEntry>()>;
 using ThreadParserMap = std::map<std::uint32_t, CMProfTagParser, std::less<std::uint32_t>,
                                  PoolAllocator<ParserEntry, EntryPool>>;
 
@@ -93,6 +91,7 @@ CMProfTagParser* FindOrCreate(std::uint32_t threadId) noexcept {
   ScopedLock guard(g_registry->lock);
   auto it = g_threadParsers->lower_bound(threadId);
   if (it == g_threadParsers->end() || it->first != threadId) {
+    if (g_threadParsers->empty() && !platform::PrepareForFirstEntry()) return nullptr;
     if (!g_registry->entryNodes.Reserve()) return nullptr;
     it = g_threadParsers->emplace_hint(it, std::piecewise_construct,
                                        std::forward_as_tuple(threadId), std::forward_as_tuple());

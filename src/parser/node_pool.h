@@ -37,17 +37,11 @@ constexpr std::size_t TreeNodeBytes() {
   return RoundUpBytes(4 * sizeof(void*) + sizeof(V), alignof(std::max_align_t));
 }
 
-// With an `Alignment` above what the allocator gives (for example a cache
-// line, so that blocks used by different threads never share one), each
-// block is cut from a larger allocation, and the allocation's address is
-// kept just in front of the block.
-template <std::size_t BlockBytes, std::size_t Alignment = alignof(std::max_align_t)>
+template <std::size_t BlockBytes>
 class NodePool {
  public:
   static constexpr std::size_t kBlockBytes = BlockBytes;
   static_assert(BlockBytes >= sizeof(void*), "a block must hold a link");
-  static_assert((Alignment & (Alignment - 1)) == 0, "alignment must be a power of two");
-  static_assert(Alignment % alignof(std::max_align_t) == 0, "alignment below the allocator's");
 
   constexpr NodePool() noexcept = default;
   NodePool(const NodePool&) = delete;
@@ -58,9 +52,9 @@ class NodePool {
   // a time for as many as are missing. False when memory ran out.
   bool Reserve(std::size_t blocks = 1) noexcept {
     while (freeCount_ < blocks) {
-      void* allocation = AllocateBytes(kAllocationBytes);
-      if (allocation == nullptr) return false;
-      PushFree(BlockIn(allocation));
+      void* block = AllocateBytes(BlockBytes);
+      if (block == nullptr) return false;
+      PushFree(block);
     }
     return true;
   }
@@ -85,7 +79,7 @@ class NodePool {
   void FreeSpares() noexcept {
     while (free_ != nullptr) {
       FreeBlock* next = free_->next;
-      FreeBytes(AllocationOf(free_));
+      FreeBytes(free_);
       free_ = next;
     }
     freeCount_ = 0;
@@ -94,26 +88,9 @@ class NodePool {
   std::uint32_t Changes() const noexcept { return changes_; }
 
  private:
-  static constexpr bool kOveraligned = Alignment > alignof(std::max_align_t);
-  static constexpr std::size_t kAllocationBytes = kOveraligned ? BlockBytes + Alignment : BlockBytes;
-
   void PushFree(void* block) noexcept {
     free_ = ::new (block) FreeBlock{free_};
     ++freeCount_;
-  }
-
-  static void* BlockIn(void* allocation) noexcept {
-    if constexpr (!kOveraligned) {
-      return allocation;
-    } else {
-      const auto start = reinterpret_cast<std::uintptr_t>(allocation) + sizeof(void*);
-      void* block = reinterpret_cast<void*>(RoundUpBytes(start, Alignment));
-      static_cast<void**>(block)[-1] = allocation;
-      return block;
-    }
-  }
-  static void* AllocationOf(void* block) noexcept {
-    return kOveraligned ? static_cast<void**>(block)[-1] : block;
   }
 
   struct FreeBlock {

@@ -34,12 +34,13 @@ void CTagInfo::Adopt(std::uint16_t length, std::uint8_t* bytes) noexcept {
   data = bytes;
 }
 
-bool CTagInfo::Refill(const std::uint8_t* value, std::uint16_t length) noexcept {
+bool CTagInfo::Refill(const std::uint8_t* value, std::uint16_t length,
+                      std::uint16_t heldBytes) noexcept {
   if (length == 0) {
     Adopt(0, nullptr);
     return true;
   }
-  if (length <= size) {
+  if (data != nullptr && length <= heldBytes) {
     std::memcpy(data, value, length);
     size = length;
     return true;

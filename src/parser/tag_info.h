@@ -19,12 +19,13 @@ class CTagInfo {
   // releases the buffer held before.
   void Adopt(std::uint16_t length, std::uint8_t* bytes) noexcept;
 
-  // Makes the record hold a copy of the `length` bytes at `value`. The
-  // buffer held now is reused when it has room (a buffer holds at least
-  // `size` bytes, so a value no longer than the last one fits); otherwise a
-  // new one is obtained before the old one goes. False, with the record
-  // unchanged, when that buffer cannot be had.
-  bool Refill(const std::uint8_t* value, std::uint16_t length) noexcept;
+  // Makes the record hold a copy of the `length` bytes at `value`.
+  // `heldBytes` is how many bytes the buffer held now is known to have (at
+  // least `size`, which a buffer always has): a value that fits is copied
+  // into it; a longer one gets a new buffer, obtained before the old one
+  // goes. A value of 0 bytes leaves no buffer. False, with the record
+  // unchanged, when a new buffer cannot be had.
+  bool Refill(const std::uint8_t* value, std::uint16_t length, std::uint16_t heldBytes) noexcept;
 
   std::uint16_t size = 0;        // length of the value in bytes
   std::uint8_t* data = nullptr;  // the value bytes; null when size is 0

@@ -22,6 +22,7 @@
 // elements read.
 #include "parser/tag_parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <tuple>
@@ -136,41 +137,67 @@ CMProfTagParser::TagIndex* CMProfTagParser::CurrentIndex() noexcept {
   return index_;
 }
 
-bool CMProfTagParser::StoreValue(TagIndex& index, std::uint16_t tag, const std::uint8_t* value,
-                                 std::uint16_t length) noexcept {
-  TagMap::iterator it;
+// GCC cannot see that an entry of `bytes` is written before it is read
+// (`known` guards every read) and warns when the array is left
+// uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+struct CMProfTagParser::HeldBytes {
+  // The one-byte tags this parse stored a value in.
+  TagSet stored;
+  // For each tag in `known`, how many bytes its buffer is known to hold:
+  // what the record held when the parse first reached it (a buffer has at
+  // least its record's size), or the length of the new buffer it got. A
+  // record shrunk by one element of a block keeps its room for a later
+  // element of the same tag. Left uninitialised on purpose: read only for
+  // tags in `known`, and zeroing it would cost a small block's parse.
+  TagSet known;
+  std::uint16_t bytes[kIndexedTags];
+};
+
+bool CMProfTagParser::StoreValue(TagIndex& index, HeldBytes& held, std::uint16_t tag,
+                                 const std::uint8_t* value, std::uint16_t length) noexcept {
   if (tag < kIndexedTags && index.present.Has(tag)) {
-    it = index.records[tag];
-  } else {
-    // The record that will follow the new one, as the insertion's hint. A
-    // wide tag found here was stored earlier in this parse.
-    TagMap::iterator next;
-    if (tag < kIndexedTags) {
-      const unsigned above = index.present.NextAbove(tag);
-      next = above < kIndexedTags ? index.records[above] : tags.lower_bound(kIndexedTags);
-    } else {
-      next = tags.lower_bound(tag);
+    CTagInfo& record = index.records[tag]->second;
+    if (!held.known.Has(tag)) {
+      held.known.Add(tag);
+      held.bytes[tag] = record.size;
     }
-    if (next != tags.end() && next->first == tag) {
-      it = next;
-    } else {
-      // Created empty and filled after; should its buffer not be had, the
-      // new record goes again.
-      if (!tagNodes_.Reserve()) return false;
-      it = tags.emplace_hint(next, std::piecewise_construct, std::forward_as_tuple(tag),
-                             std::forward_as_tuple());
-      if (!it->second.Refill(value, length)) {
-        tags.erase(it);
-        return false;
-      }
-      if (tag < kIndexedTags) {
-        index.present.Add(tag);
-        index.records[tag] = it;
-      }
-      return true;
-    }
+    if (!record.Refill(value, length, held.bytes[tag])) return false;
+    held.bytes[tag] = length == 0 ? 0 : std::max(held.bytes[tag], length);
+    held.stored.Add(tag);
+    return true;
   }
-  return it->second.Refill(value, length);
+  // The record that will follow the new one, as the insertion's hint. A
+  // wide tag found here was stored earlier in this parse.
+  TagMap::iterator next;
+  if (tag < kIndexedTags) {
+    const unsigned above = index.present.NextAbove(tag);
+    next = above < kIndexedTags ? index.records[above] : tags.lower_bound(kIndexedTags);
+  } else {
+    next = tags.lower_bound(tag);
+    if (next != tags.end() && next->first == tag) return next->second.Refill(value, length, 0);
+  }
+  // Created empty and filled after; should its buffer not be had, the new
+  // record goes again.
+  if (!tagNodes_.Reserve()) return false;
+  const auto it = tags.emplace_hint(next, std::piecewise_construct, std::forward_as_tuple(tag),
+                                    std::forward_as_tuple());
+  if (!it->second.Refill(value, length, 0)) {
+    tags.erase(it);
+    return false;
+  }
+  if (tag < kIndexedTags) {
+    index.present.Add(tag);
+    index.records[tag] = it;
+    held.known.Add(tag);
+    held.bytes[tag] = length;
+    held.stored.Add(tag);
+  }
+  return true;
 }
 
 int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
@@ -185,7 +212,7 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
     tags.erase(tags.lower_bound(kIndexedTags), tags.end());
 
   int result = 1;
-  TagSet seen;  // the one-byte tags this parse stored
+  HeldBytes held;
   if (!IsSupportedWidth(idWidth) || !IsSupportedWidth(lengthWidth)) {
     result = 0;
   } else {
@@ -199,26 +226,30 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
         break;
       }
       if (tag == kEndTag) {
-        if (!StoreValue(*index, tag, nullptr, 0)) result = 0;
-        seen.Add(tag);
+        if (!StoreValue(*index, held, tag, nullptr, 0)) result = 0;
         break;
       }
       if (!cursor.ReadField(lengthWidth, &length) || !cursor.Take(length, &value) ||
-          !StoreValue(*index, tag, value, length)) {
+          !StoreValue(*index, held, tag, value, length)) {
         result = 0;
         break;
       }
-      if (tag < kIndexedTags) seen.Add(tag);
     }
   }
 
-  index->present.ForEachNotIn(seen, [this, index](unsigned tag) {
+  // A record the parse reached but could not refill still holds the
+  // earlier parse's value; it goes with the ones the parse never reached.
+  index->present.ForEachNotIn(held.stored, [this, index](unsigned tag) {
     tags.erase(index->records[tag]);
     index->present.Remove(tag);
   });
   index->changes = tagNodes_.Changes();
   return result;
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 const CTagInfo* CMProfTagParser::FindRecord(std::uint16_t tag) const noexcept {
   if (tag < kIndexedTags && index_ != nullptr && index_->changes == tagNodes_.Changes())

@@ -65,9 +65,12 @@ class CMProfTagParser final {
   // ran out.
   TagIndex* CurrentIndex() noexcept;
 
+  // What one parse knows of the buffers its records hold.
+  struct HeldBytes;
+
   // Stores one element's value in the record of `tag`, creating the record
   // when there is none. False, with `tags` unchanged, when memory ran out.
-  bool StoreValue(TagIndex& index, std::uint16_t tag, const std::uint8_t* value,
+  bool StoreValue(TagIndex& index, HeldBytes& held, std::uint16_t tag, const std::uint8_t* value,
                   std::uint16_t length) noexcept;
 
   // Nodes of `tags`, recycled from one parse to the next. Declared after

@@ -254,6 +254,32 @@ TEST_P(FaultInjection, ReparseOverExistingRecords) {
   }).join();
 }
 
+// A re-parse of a block of the same shape (the same tags in the same order
+// with values of the same lengths, repeated tags included) stores every
+// value where the last one was: not one allocation. (An empty value leaves
+// its record no buffer, so a tag given again after an empty value of its
+// own needs a new one; this block has no empty values.)
+TEST(ValueMemory, ReparseOfTheSameShapeAllocatesNothing) {
+  std::vector<Element> elements = ManyTags(230, 24, 3);
+  for (Element& element : elements)
+    if (element.value.empty()) element.value.push_back(0x5A);
+  const Fixture first(elements, true);
+  for (Element& element : elements)
+    for (std::uint8_t& byte : element.value) byte = static_cast<std::uint8_t>(~byte);
+  const Fixture second(elements, true);
+  std::thread([&] {
+    BrindlexFaultArm(0, 0);
+    ASSERT_EQ(Parse(first.block), BRINDLEX_SUCCESS);
+    for (const Fixture* fixture : {&second, &first, &second}) {
+      const std::uint64_t before = BrindlexFaultAllocations();
+      ASSERT_EQ(Parse(fixture->block), BRINDLEX_SUCCESS);
+      EXPECT_EQ(BrindlexFaultAllocations(), before);
+      EXPECT_EQ(Observe(), fixture->Full());
+    }
+    ASSERT_EQ(VyrReleaseTagData(), BRINDLEX_SUCCESS);
+  }).join();
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, FaultInjection, ::testing::Values(Mode::kTransient, Mode::kPersistent),
                          [](const ::testing::TestParamInfo<Mode>& param) {
                            return std::string(Name(param.param));

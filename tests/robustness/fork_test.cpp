@@ -129,4 +129,46 @@ TEST(Fork, AChildNeverInheritsTheRegistryLockTaken) {
   EXPECT_EQ(failed, 0) << "children whose parse failed";
 }
 
+// Threads of the parent keep parsing, querying and releasing while it
+// forks; any of them may be half-way through changing its parser at the
+// instant of a fork. Each child parses, checks its answer and exits through
+// exit(), which runs the library's exit handling: none may crash.
+TEST(Fork, ChildrenExitCleanlyWhileTheParentsThreadsParse) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 8; ++i) {
+    workers.emplace_back([&stop, i] {
+      const Bytes block = {0x01, 0x02, static_cast<std::uint8_t>(i), 0xBB, 0x02, 0x01, 0xCC};
+      std::uint16_t size = 0;
+      while (!stop.load()) {
+        Parse(block);
+        SizeOf(1, &size);
+        VyrReleaseTagData();
+      }
+    });
+  }
+  constexpr int kChildren = 1000;
+  int crashed = 0;
+  int faulty = 0;
+  int hung = 0;
+  for (int round = 0; round < kChildren; ++round) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) std::exit(ChildChecks());
+    int status = 0;
+    if (!Reap(child, &status, std::chrono::seconds(10))) {
+      ++hung;
+    } else if (WIFSIGNALED(status)) {
+      ++crashed;
+    } else if (WEXITSTATUS(status) != 0) {
+      ++faulty;
+    }
+  }
+  stop.store(true);
+  for (auto& worker : workers) worker.join();
+  EXPECT_EQ(crashed, 0) << "children ended by a signal, of " << kChildren;
+  EXPECT_EQ(faulty, 0) << "children that saw a fault (bits of ChildFault), of " << kChildren;
+  EXPECT_EQ(hung, 0);
+}
+
 }  // namespace
