@@ -65,9 +65,11 @@ namespace brindlex {
 void OnModuleLoad() noexcept;
 void OnModuleUnload() noexcept;
 
-// Called in the child of a fork() where the platform has it, before the
-// child's code goes on: the child starts with an empty registry and leaves
-// the inherited one untouched.
+// Called around fork() where the platform has it. The parent holds the
+// registry's lock across the fork; the child starts with an empty registry
+// of its own and leaves the inherited one, lock included, untouched.
+void OnForkPrepare() noexcept;
+void OnForkParent() noexcept;
 void OnForkedChild() noexcept;
 
 }  // namespace brindlex

@@ -50,6 +50,12 @@ std::atomic<int> g_teardown{kNothingToFree};
 
 void OnProcessExit() { g_teardown.store(kProcessExiting); }
 
+// No entry is being made while the process forks: should the C library's
+// allocator not be fork-safe (some sanitizers' are not), the child then
+// cannot inherit a heap lock that the registry's own allocation held.
+void PrepareFork() { OnForkPrepare(); }
+void ResumeParent() { OnForkParent(); }
+
 // A forked child runs under a new thread id: it must not use what its
 // parent's thread found, and it starts with an empty registry.
 void ResumeChild() {
@@ -59,7 +65,7 @@ void ResumeChild() {
 
 __attribute__((constructor)) void LoadModule() {
   OnModuleLoad();
-  g_cacheUsable = pthread_atfork(nullptr, nullptr, ResumeChild) == 0;
+  g_cacheUsable = pthread_atfork(PrepareFork, ResumeParent, ResumeChild) == 0;
 }
 
 __attribute__((destructor)) void UnloadModule() {

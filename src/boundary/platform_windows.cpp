@@ -20,6 +20,8 @@
 
 #include <winternl.h>
 
+#include <cstddef>
+
 namespace brindlex::platform {
 namespace {
 
@@ -42,13 +44,22 @@ bool PrepareForFirstEntry() noexcept { return true; }
 
 void* ThreadSlot() noexcept {
   const DWORD index = g_slotIndex;
-  // The first 64 indexes live in the thread's own block, where TlsGetValue
-  // reads them too. Read there directly, the slot costs one load and leaves
-  // the thread's last-error code alone (TlsGetValue clears it on success).
-  if (index < TLS_MINIMUM_AVAILABLE) return NtCurrentTeb()->TlsSlots[index];
+#if defined(__i386__)
+  // The first 64 indexes live in the thread's own block (TEB::TlsSlots),
+  // which fs points at, and where TlsGetValue reads them too. Read there
+  // directly, the slot costs one load and leaves the thread's last-error
+  // code alone (TlsGetValue clears it on success).
+  if (index < TLS_MINIMUM_AVAILABLE) {
+    void* value;
+    __asm__("movl %%fs:%c1(,%2,4), %0"
+            : "=r"(value)
+            : "i"(offsetof(TEB, TlsSlots)), "r"(index));
+    return value;
+  }
+#endif
   if (index == TLS_OUT_OF_INDEXES) return nullptr;
-  // An index from the expansion slots: the host's own code must not see its
-  // last-error code change across a call into the library.
+  // Any other index: the host's own code must not see its last-error code
+  // change across a call into the library.
   const DWORD hostError = GetLastError();
   void* value = TlsGetValue(index);
   SetLastError(hostError);

@@ -65,6 +65,14 @@ void OnModuleUnload() noexcept {
   g_registry = nullptr;
 }
 
+void OnForkPrepare() noexcept {
+  if (g_registry != nullptr) g_registry->lock.lock();
+}
+
+void OnForkParent() noexcept {
+  if (g_registry != nullptr) g_registry->lock.unlock();
+}
+
 // The child of a fork has one thread, the one that forked. Any other
 // thread of the parent may have been half-way through changing its parser,
 // or holding the lock, at that instant, so nothing inherited is touched:

@@ -134,14 +134,21 @@ TEST(Fork, AChildNeverInheritsTheRegistryLockTaken) {
 // instant of a fork. Each child parses, checks its answer and exits through
 // exit(), which runs the library's exit handling: none may crash.
 TEST(Fork, ChildrenExitCleanlyWhileTheParentsThreadsParse) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // This toolchain's sanitizer allocators are not fork-safe: a child that
+  // allocates can wait for ever on an allocator lock that one of the
+  // parent's threads held at the fork, whatever the library does.
+  GTEST_SKIP() << "the sanitizer's allocator does not survive a fork amid allocations";
+#endif
+  static const std::uint8_t kBlock[] = {0x01, 0x02, 0xAA, 0xBB, 0x02, 0x01, 0xCC};
   std::atomic<bool> stop{false};
   std::vector<std::thread> workers;
   for (int i = 0; i < 8; ++i) {
-    workers.emplace_back([&stop, i] {
-      const Bytes block = {0x01, 0x02, static_cast<std::uint8_t>(i), 0xBB, 0x02, 0x01, 0xCC};
+    workers.emplace_back([&stop] {
+      const std::uint16_t length = sizeof kBlock;
       std::uint16_t size = 0;
       while (!stop.load()) {
-        Parse(block);
+        VyrTagParse(kBlock, &length);
         SizeOf(1, &size);
         VyrReleaseTagData();
       }

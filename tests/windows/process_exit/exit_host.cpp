@@ -1,0 +1,74 @@
+// A Windows host that ends while its threads are inside a DLL: it loads the
+// DLL named on its command line, starts eight threads that parse and query
+// in a loop, and returns from main after 150 ms, which ends the process
+// with the threads still running. With "check" it also checks every answer
+// (exit status 3 on a wrong one); the control DLL gives no real answers.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "brindlex.h"
+
+namespace {
+
+using ParseFunction = decltype(&VyrTagParse);
+using SizeFunction = decltype(&VyrGetTagDataSize);
+using DataFunction = decltype(&VyrGetTagData);
+using ReleaseFunction = decltype(&VyrReleaseTagData);
+
+ParseFunction g_parse;
+SizeFunction g_size;
+DataFunction g_data;
+ReleaseFunction g_release;
+bool g_check = false;
+
+constexpr unsigned kWorkers = 8;
+constexpr unsigned kTags = 40;
+
+void Check(bool good) {
+  if (g_check && !good) TerminateProcess(GetCurrentProcess(), 3);
+}
+
+DWORD WINAPI Worker(void* argument) {
+  const auto worker = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(argument));
+  std::uint8_t block[kTags * 42];
+  std::uint16_t length = 0;
+  for (unsigned tag = 0; tag < kTags; ++tag) {
+    block[length++] = static_cast<std::uint8_t>(tag);
+    block[length++] = 40;
+    for (unsigned i = 0; i < 40; ++i) block[length++] = static_cast<std::uint8_t>(worker * 31 + tag + i);
+  }
+  for (;;) {
+    Check(g_parse(block, &length) == BRINDLEX_SUCCESS);
+    for (std::uint16_t tag = 0; tag < kTags; ++tag) {
+      std::uint16_t size = 0;
+      std::uint8_t value[40] = {};
+      Check(g_size(&tag, &size) == BRINDLEX_SUCCESS && size == 40);
+      Check(g_data(&tag, value, &size) == BRINDLEX_SUCCESS);
+      Check(value[39] == static_cast<std::uint8_t>(worker * 31 + tag + 39));
+    }
+    Check(g_release() == BRINDLEX_SUCCESS);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 64;
+  g_check = argc > 2 && std::strcmp(argv[2], "check") == 0;
+  HMODULE module = LoadLibraryA(argv[1]);
+  if (module == nullptr) return 66;
+  g_parse = reinterpret_cast<ParseFunction>(reinterpret_cast<void*>(GetProcAddress(module, "VyrTagParse")));
+  g_size = reinterpret_cast<SizeFunction>(reinterpret_cast<void*>(GetProcAddress(module, "VyrGetTagDataSize")));
+  g_data = reinterpret_cast<DataFunction>(reinterpret_cast<void*>(GetProcAddress(module, "VyrGetTagData")));
+  g_release = reinterpret_cast<ReleaseFunction>(reinterpret_cast<void*>(GetProcAddress(module, "VyrReleaseTagData")));
+  if (g_parse == nullptr || g_size == nullptr || g_data == nullptr || g_release == nullptr) return 66;
+  for (unsigned worker = 0; worker < kWorkers; ++worker) {
+    HANDLE thread = CreateThread(nullptr, 0, Worker, reinterpret_cast<void*>(static_cast<std::uintptr_t>(worker)), 0, nullptr);
+    if (thread == nullptr) return 70;
+    CloseHandle(thread);
+  }
+  Sleep(150);
+  return 0;
+}
