@@ -35,8 +35,10 @@ if(NOT WIN32)
     list(APPEND CPACK_COMPONENTS_ALL tools)
   endif()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  # Version 1.0.5.2-1: the first Debian packaging of 1.0.5.2, which is what
-  # the changelog.Debian name of the Debian changelog stands for.
+  # Version 1.0.5.2-1, the first Debian revision of 1.0.5.2. A package with
+  # a revision keeps the Debian changelog as changelog.Debian.gz, beside the
+  # project's own as changelog.gz; lintian holds a package without one to
+  # a single changelog.gz.
   set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
   set(BRINDLEX_DEBIAN_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
   # Each package's summary is the first line of its own description; the
