@@ -74,17 +74,19 @@
 #define BRINDLEX_CAST_(type, value) ((type)(value))
 #endif
 
-/* Result codes. */
-#define BRINDLEX_SUCCESS BRINDLEX_CAST_(int32_t, 0)
-#define BRINDLEX_FAILURE BRINDLEX_CAST_(int32_t, -2147483647 - 1) /* 0x80000000 */
+/* Result codes: int constants, and int is int32_t on every platform the
+ * library is built for. Without a cast, callers' -Wuseless-cast stays
+ * quiet too. */
+#define BRINDLEX_SUCCESS 0
+#define BRINDLEX_FAILURE (-2147483647 - 1) /* 0x80000000 */
 
-/* The version word: one byte per component, major in the high byte. */
+/* The version word: one byte per component, major in the high byte. Each
+ * component is converted to uint32_t, so the whole is a uint32_t. */
 #define BRINDLEX_VERSION_WORD                                                  \
-  BRINDLEX_CAST_(uint32_t,                                                     \
-                 (BRINDLEX_CAST_(uint32_t, BRINDLEX_VERSION_MAJOR) << 24) |    \
-                 (BRINDLEX_CAST_(uint32_t, BRINDLEX_VERSION_MINOR) << 16) |    \
-                 (BRINDLEX_CAST_(uint32_t, BRINDLEX_VERSION_PATCH) << 8) |     \
-                 BRINDLEX_CAST_(uint32_t, BRINDLEX_VERSION_TWEAK))
+  ((BRINDLEX_CAST_(uint32_t, BRINDLEX_VERSION_MAJOR) << 24) |                  \
+   (BRINDLEX_CAST_(uint32_t, BRINDLEX_VERSION_MINOR) << 16) |                  \
+   (BRINDLEX_CAST_(uint32_t, BRINDLEX_VERSION_PATCH) << 8) |                   \
+   BRINDLEX_CAST_(uint32_t, BRINDLEX_VERSION_TWEAK))
 
 /* The end tag of a block. */
 #define BRINDLEX_END_TAG BRINDLEX_CAST_(uint16_t, 255)
