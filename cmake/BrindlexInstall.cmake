@@ -1,11 +1,12 @@
 # What `cmake --install` lays out: the header pair under include/, the
 # shared library with its SONAME links under the library directory (on
 # Windows the DLL under bin/ and its import library under lib/),
-# brindlex-dump under bin/, and the files that let other projects find the
-# library: a CMake package and a pkg-config file.
+# brindlex-dump under bin/ with its manual page, and the files that let
+# other projects find the library: a CMake package and a pkg-config file.
 #
 # Components: runtime (the shared library), development (headers, the
-# unversioned link, the CMake and pkg-config files), tools (brindlex-dump).
+# unversioned link, the CMake and pkg-config files), tools (brindlex-dump
+# and its manual page).
 include(CMakePackageConfigHelpers)
 
 install(TARGETS brindlex
@@ -20,6 +21,30 @@ install(FILES
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 if(TARGET brindlex-dump)
   install(TARGETS brindlex-dump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+  get_target_property(brindlex_manual_page brindlex-dump BRINDLEX_MANUAL_PAGE)
+  if(brindlex_manual_page)
+    install(FILES ${brindlex_manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+  endif()
+  # The tool's RUNPATH leads from bin/ to the library. Where the library
+  # lands in a system library directory, which the loader searches anyway
+  # (a /usr install, and so the Debian package), the RUNPATH is dropped:
+  # the prefix is known only at install time. The system directories are
+  # CMake's for the platform, each also with the multiarch subdirectory.
+  if(UNIX AND NOT APPLE)
+    set(brindlex_system_library_dirs)
+    foreach(dir IN LISTS CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES)
+      list(APPEND brindlex_system_library_dirs ${dir})
+      if(CMAKE_LIBRARY_ARCHITECTURE)
+        list(APPEND brindlex_system_library_dirs ${dir}/${CMAKE_LIBRARY_ARCHITECTURE})
+      endif()
+    endforeach()
+    install(CODE "
+      set(BRINDLEX_TOOL \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:brindlex-dump>\")
+      set(BRINDLEX_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+      set(BRINDLEX_SYSTEM_LIBRARY_DIRS \"${brindlex_system_library_dirs}\")
+      include(\"${PROJECT_SOURCE_DIR}/cmake/package/install_tool_runpath.cmake\")"
+      COMPONENT tools)
+  endif()
 endif()
 
 # CMake package: find_package(brindlex 1.0) gives the imported target

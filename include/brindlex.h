@@ -53,26 +53,43 @@
 #define BRINDLEX_API
 #endif
 
-/* The functions never throw; C++ callers see that in their type. */
-#if defined(__cplusplus)
+/* The functions never throw; C++ callers see that in their type: noexcept
+ * from C++11 on (MSVC reports its language level in _MSVC_LANG), the
+ * empty exception specification before. */
+#if defined(__cplusplus) &&                                                    \
+    (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
 #define BRINDLEX_NOEXCEPT noexcept
+#elif defined(__cplusplus)
+#define BRINDLEX_NOEXCEPT throw()
 #else
 #define BRINDLEX_NOEXCEPT
 #endif
 
-/* Result codes. */
-#define BRINDLEX_SUCCESS ((int32_t)0)
-#define BRINDLEX_FAILURE ((int32_t)(-2147483647 - 1)) /* 0x80000000 */
+/* BRINDLEX_CAST_(type, value): value converted to an integer type, written
+ * as C++ callers' -Wold-style-cast wants it. A constant stays a constant
+ * expression in both languages. */
+#if defined(__cplusplus)
+#define BRINDLEX_CAST_(type, value) (static_cast<type>(value))
+#else
+#define BRINDLEX_CAST_(type, value) ((type)(value))
+#endif
 
-/* The version word: one byte per component, major in the high byte. */
+/* Result codes: int constants, and int is int32_t on every platform the
+ * library is built for. Without a cast, callers' -Wuseless-cast stays
+ * quiet too. */
+#define BRINDLEX_SUCCESS 0
+#define BRINDLEX_FAILURE (-2147483647 - 1) /* 0x80000000 */
+
+/* The version word: one byte per component, major in the high byte. Each
+ * component is converted to uint32_t, so the whole is a uint32_t. */
 #define BRINDLEX_VERSION_WORD                                                  \
-  ((uint32_t)(((uint32_t)BRINDLEX_VERSION_MAJOR << 24) |                       \
-              ((uint32_t)BRINDLEX_VERSION_MINOR << 16) |                       \
-              ((uint32_t)BRINDLEX_VERSION_PATCH << 8) |                        \
-              (uint32_t)BRINDLEX_VERSION_TWEAK))
+  ((BRINDLEX_CAST_(uint32_t, BRINDLEX_VERSION_MAJOR) << 24) |                  \
+   (BRINDLEX_CAST_(uint32_t, BRINDLEX_VERSION_MINOR) << 16) |                  \
+   (BRINDLEX_CAST_(uint32_t, BRINDLEX_VERSION_PATCH) << 8) |                   \
+   BRINDLEX_CAST_(uint32_t, BRINDLEX_VERSION_TWEAK))
 
 /* The end tag of a block. */
-#define BRINDLEX_END_TAG ((uint16_t)255)
+#define BRINDLEX_END_TAG BRINDLEX_CAST_(uint16_t, 255)
 
 #ifdef __cplusplus
 extern "C" {

@@ -4,8 +4,9 @@
 BRINDLEX_BUILD_PACKAGES=(cmake ninja-build g++ make)
 BRINDLEX_TEST_PACKAGES=("${BRINDLEX_BUILD_PACKAGES[@]}" libgtest-dev binutils python3)
 # packaging: consumers through pkg-config, Debian packages (dpkg-shlibdeps
-# needs dpkg-dev and file), the ctypes module.
-BRINDLEX_TEST_PACKAGES+=(pkg-config dpkg-dev file python3)
+# needs dpkg-dev and file; lintian checks them, man reads the manual page),
+# the ctypes module.
+BRINDLEX_TEST_PACKAGES+=(pkg-config dpkg-dev file lintian man-db python3)
 # The 32-bit Windows DLL: mingw-w64 cross compilers (posix for the build,
 # win32 for the runtime the DLL links), GoogleTest's sources
 # for the cross build, 32-bit Wine to run the tests.

@@ -2,9 +2,10 @@
 # version and name in it comes from the project's version:
 #   the header pair, the shared library under its real name with the SONAME
 #   and development links, the SONAME inside it, the CMake package's version
-#   rules, the pkg-config file, and brindlex-dump --version.
-# Takes VERSION, MAJOR, DESCRIPTION, LIBDIR, INCLUDEDIR, BINDIR, READELF,
-# SIZEOF_VOID_P.
+#   rules, the pkg-config file, brindlex-dump run from the prefix on SAMPLE
+#   (its output must be SAMPLE_EXPECTED), and its manual page.
+# Takes VERSION, MAJOR, DESCRIPTION, LIBDIR, INCLUDEDIR, BINDIR, MANDIR,
+# READELF, SIZEOF_VOID_P, SAMPLE, SAMPLE_EXPECTED.
 cmake_minimum_required(VERSION 3.25)
 function(fail text)
   message(SEND_ERROR "${text}")
@@ -74,11 +75,41 @@ foreach(expected_line "prefix=${STAGING_DIR}" "Version: ${VERSION}" "Description
   endif()
 endforeach()
 
-# brindlex-dump prints the version it was built against and the one of the
-# library it loaded.
-set(ENV{LD_LIBRARY_PATH} "${lib}")
-execute_process(COMMAND "${STAGING_DIR}/${BINDIR}/brindlex-dump" --version
+# brindlex-dump runs from the prefix as installed, with no LD_LIBRARY_PATH:
+# its RUNPATH leads from its own directory to the library's, and the loader
+# takes the library from there. It prints the version it was built against
+# and the one of the library it loaded, and dumps the sample block.
+set(dump "${STAGING_DIR}/${BINDIR}/brindlex-dump")
+file(RELATIVE_PATH library_from_tool "${STAGING_DIR}/${BINDIR}" "${lib}")
+execute_process(COMMAND ${READELF} -d "${dump}" OUTPUT_VARIABLE dynamic)
+if(NOT dynamic MATCHES "\\(RUNPATH\\)[^\n]*\\[\\$ORIGIN/${library_from_tool}\\]")
+  fail("the installed brindlex-dump has no RUNPATH \$ORIGIN/${library_from_tool}:\n${dynamic}")
+endif()
+unset(ENV{LD_LIBRARY_PATH})
+set(ENV{LD_TRACE_LOADED_OBJECTS} 1)
+execute_process(COMMAND "${dump}" OUTPUT_VARIABLE loaded)
+unset(ENV{LD_TRACE_LOADED_OBJECTS})
+string(REPLACE "+" "\\+" staging_pattern "${STAGING_DIR}")
+if(NOT loaded MATCHES "libbrindlex\\.so\\.${MAJOR} => ${staging_pattern}/${BINDIR}/${library_from_tool}/libbrindlex\\.so\\.${MAJOR} ")
+  fail("the installed brindlex-dump does not load the installed library:\n${loaded}")
+endif()
+execute_process(COMMAND "${dump}" --version
   OUTPUT_VARIABLE dump_version RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR NOT dump_version STREQUAL "brindlex-dump ${VERSION} (library ${VERSION})\n")
   fail("brindlex-dump --version printed '${dump_version}' (status ${status})")
+endif()
+execute_process(COMMAND "${dump}" "${SAMPLE}" OUTPUT_VARIABLE dump_output RESULT_VARIABLE status)
+file(READ "${SAMPLE_EXPECTED}" expected_output)
+if(NOT status EQUAL 0 OR NOT dump_output STREQUAL expected_output)
+  fail("the installed brindlex-dump ${SAMPLE} gave status ${status} and\n${dump_output}")
+endif()
+
+# The manual page, compressed.
+set(manual "${STAGING_DIR}/${MANDIR}/man1/brindlex-dump.1.gz")
+set(manual_magic)
+if(EXISTS "${manual}")
+  file(READ "${manual}" manual_magic LIMIT 2 HEX)
+endif()
+if(NOT manual_magic STREQUAL "1f8b")
+  fail("${manual} is missing or not gzip-compressed")
 endif()

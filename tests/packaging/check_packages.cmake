@@ -1,7 +1,8 @@
 # Checks the Debian packages in PACKAGE_DIR with dpkg-deb: each package's
-# control fields and its exact file list (directories left out, links shown
-# as "path -> target").
-# Takes DPKG_DEB, VERSION, MAJOR, ARCH, LIBDIR (below /usr), CONFIG.
+# control fields, its exact file list (directories left out, links shown
+# as "path -> target") and the files of its /usr/share/doc/<package>/.
+# Takes DPKG_DEB, VERSION (the project's), DEBIAN_VERSION (the packages'),
+# MAJOR, ARCH, LIBDIR (below /usr), CONFIG, GZIP, SCRATCH_DIR.
 cmake_minimum_required(VERSION 3.25)
 function(fail text)
   message(SEND_ERROR "${text}")
@@ -20,7 +21,7 @@ endfunction()
 # check_package(<name> FIELDS <Field: value>... FILES <entry>...)
 function(check_package name)
   cmake_parse_arguments(PARSE_ARGV 1 expect "" "" "FIELDS;FILES")
-  set(deb "${PACKAGE_DIR}/${name}_${VERSION}_${ARCH}.deb")
+  set(deb "${PACKAGE_DIR}/${name}_${DEBIAN_VERSION}_${ARCH}.deb")
   if(NOT EXISTS "${deb}")
     fail("${deb} was not made")
     return()
@@ -44,13 +45,42 @@ function(check_package name)
     endif()
   endforeach()
   list(SORT files)
-  set(expected_files ${expect_FILES})
+  set(expected_files ${expect_FILES}
+    usr/share/doc/${name}/copyright usr/share/doc/${name}/changelog.Debian.gz
+    usr/share/doc/${name}/changelog.gz)
   list(SORT expected_files)
   if(NOT files STREQUAL expected_files)
     string(REPLACE ";" "\n  " files "${files}")
     string(REPLACE ";" "\n  " expected_files "${expected_files}")
     fail("${name} holds\n  ${files}\nexpected\n  ${expected_files}")
   endif()
+  check_documents(${name} "${deb}")
+endfunction()
+
+# check_documents(<name> <deb>): the copyright file is in the machine-readable
+# format, with a licence for every file; the newest entry of each changelog
+# is this version.
+function(check_documents name deb)
+  set(root "${SCRATCH_DIR}/${name}")
+  file(REMOVE_RECURSE "${root}")
+  file(MAKE_DIRECTORY "${root}")
+  dpkg_deb(ignored -x "${deb}" "${root}")
+  set(doc "${root}/usr/share/doc/${name}")
+  file(READ "${doc}/copyright" copyright)
+  if(NOT copyright MATCHES "^Format: https://www\\.debian\\.org/doc/packaging-manuals/copyright-format/1\\.0/\n"
+     OR NOT copyright MATCHES "\n\nFiles: \\*\nCopyright: [0-9]+ the brindlex developers\nLicense: Expat\n Permission is hereby granted")
+    fail("${name}'s copyright file is not the machine-readable MIT (Expat) notice:\n${copyright}")
+  endif()
+  foreach(case "changelog.Debian.gz|brindlex \\(${DEBIAN_VERSION}\\) " "changelog.gz|# Changes\n\n## ${VERSION} ")
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 changelog)
+    list(GET case 1 newest)
+    execute_process(COMMAND ${GZIP} -dc "${doc}/${changelog}" OUTPUT_VARIABLE text
+      RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT text MATCHES "^${newest}")
+      fail("${name}'s ${changelog} does not start with this version:\n${text}")
+    endif()
+  endforeach()
 endfunction()
 
 set(lib usr/${LIBDIR})
@@ -61,12 +91,12 @@ if(config STREQUAL "")
 endif()
 
 check_package(${runtime}
-  FIELDS "Package: ${runtime}" "Version: ${VERSION}" "Architecture: ${ARCH}" "Section: libs"
+  FIELDS "Package: ${runtime}" "Version: ${DEBIAN_VERSION}" "Architecture: ${ARCH}" "Section: libs"
   FILES "${lib}/libbrindlex.so.${VERSION}"
         "${lib}/libbrindlex.so.${MAJOR} -> libbrindlex.so.${VERSION}")
 check_package(libbrindlex-dev
-  FIELDS "Package: libbrindlex-dev" "Version: ${VERSION}" "Architecture: ${ARCH}"
-         "Section: libdevel" "Depends: ${runtime} (= ${VERSION})"
+  FIELDS "Package: libbrindlex-dev" "Version: ${DEBIAN_VERSION}" "Architecture: ${ARCH}"
+         "Section: libdevel" "Depends: ${runtime} (= ${DEBIAN_VERSION})"
   FILES usr/include/brindlex.h usr/include/brindlex_version.h
         "${lib}/libbrindlex.so -> libbrindlex.so.${MAJOR}"
         ${lib}/cmake/brindlex/brindlexConfig.cmake
@@ -75,29 +105,29 @@ check_package(libbrindlex-dev
         ${lib}/cmake/brindlex/brindlexTargets-${config}.cmake
         ${lib}/pkgconfig/brindlex.pc)
 check_package(brindlex-tools
-  FIELDS "Package: brindlex-tools" "Version: ${VERSION}" "Architecture: ${ARCH}" "Section: utils"
-  FILES usr/bin/brindlex-dump)
+  FIELDS "Package: brindlex-tools" "Version: ${DEBIAN_VERSION}" "Architecture: ${ARCH}" "Section: utils"
+  FILES usr/bin/brindlex-dump usr/share/man/man1/brindlex-dump.1.gz)
 
 # brindlex-tools needs the library of this very version (and, from its ELF
 # file, the C and C++ runtimes).
-dpkg_deb(tools_depends --field "${PACKAGE_DIR}/brindlex-tools_${VERSION}_${ARCH}.deb" Depends)
-if(NOT tools_depends MATCHES "^${runtime} \\(= ${VERSION}\\), .*libc6")
+dpkg_deb(tools_depends --field "${PACKAGE_DIR}/brindlex-tools_${DEBIAN_VERSION}_${ARCH}.deb" Depends)
+if(NOT tools_depends MATCHES "^${runtime} \\(= ${DEBIAN_VERSION}\\), .*libc6")
   fail("brindlex-tools depends on '${tools_depends}'")
 endif()
 
 # The library package tells packages built against it what to depend on.
-dpkg_deb(shlibs --info "${PACKAGE_DIR}/${runtime}_${VERSION}_${ARCH}.deb" shlibs)
-if(NOT shlibs STREQUAL "libbrindlex ${MAJOR} ${runtime} (>= ${VERSION})\n")
+dpkg_deb(shlibs --info "${PACKAGE_DIR}/${runtime}_${DEBIAN_VERSION}_${ARCH}.deb" shlibs)
+if(NOT shlibs STREQUAL "libbrindlex ${MAJOR} ${runtime} (>= ${DEBIAN_VERSION})\n")
   fail("${runtime}'s shlibs file says '${shlibs}'")
 endif()
 
 # Installing or removing the library package refreshes the loader's cache.
-dpkg_deb(triggers --info "${PACKAGE_DIR}/${runtime}_${VERSION}_${ARCH}.deb" triggers)
+dpkg_deb(triggers --info "${PACKAGE_DIR}/${runtime}_${DEBIAN_VERSION}_${ARCH}.deb" triggers)
 if(NOT triggers MATCHES "\nactivate-noawait ldconfig\n")
   fail("${runtime}'s triggers file does not activate ldconfig:\n${triggers}")
 endif()
 foreach(script postinst postrm)
-  dpkg_deb(maintainer_script --info "${PACKAGE_DIR}/${runtime}_${VERSION}_${ARCH}.deb" ${script})
+  dpkg_deb(maintainer_script --info "${PACKAGE_DIR}/${runtime}_${DEBIAN_VERSION}_${ARCH}.deb" ${script})
   if(NOT maintainer_script MATCHES "ldconfig")
     fail("${runtime}'s ${script} does not run ldconfig:\n${maintainer_script}")
   endif()
