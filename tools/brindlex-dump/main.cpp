@@ -11,6 +11,7 @@
 
 #include "block_walk.h"
 #include "brindlex.h"
+#include "complain.h"
 #include "options.h"
 #include "report.h"
 
@@ -31,10 +32,6 @@ constexpr int kTooLarge = 65;
 constexpr int kCannotRead = 66;
 
 constexpr std::size_t kMaxBlock = 65535;
-
-void Complain(const std::string& sentence) {
-  std::fprintf(stderr, "brindlex-dump: %s\n", sentence.c_str());
-}
 
 std::string VersionText(std::uint32_t word) {
   return std::to_string(word >> 24) + "." + std::to_string((word >> 16) & 0xFF) + "." +
@@ -87,6 +84,28 @@ std::vector<Record> ReadRecords(std::optional<std::uint16_t> only) {
   return records;
 }
 
+// Says on standard error what went wrong: a block cut short, a tag asked
+// for that the block lacks. The exit status that goes with it.
+int Complaints(const Report& report, const Options& options) {
+  const std::string quoted = std::string("'") + options.path + "'";
+  int status = kOk;
+  if (!report.complete) {
+    if (const auto& fault = report.walk.fault) {
+      Complain("The block in " + quoted + " is cut short at offset " +
+               std::to_string(fault->offset) + ": " + FaultDetail(*fault) + ".");
+    } else {
+      Complain("The library could not parse the block in " + quoted +
+               ", though every element lies inside it.");
+    }
+    status = kCutShortOrNoSuchTag;
+  }
+  if (options.tag && report.records.empty()) {
+    Complain("The block in " + quoted + " has no tag " + std::to_string(*options.tag) + ".");
+    status = kCutShortOrNoSuchTag;
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,26 +141,13 @@ int main(int argc, char** argv) {
   Report report{loaded, length, complete, ReadRecords(options.tag), WalkBlock(block)};
   VyrReleaseTagData();
 
-  const std::string quoted = std::string("'") + options.path + "'";
-  int status = kOk;
-  if (!complete) {
-    if (const auto& fault = report.walk.fault) {
-      Complain("The block in " + quoted + " is cut short at offset " +
-               std::to_string(fault->offset) + ": " + FaultDetail(*fault) + ".");
-    } else {
-      Complain("The library could not parse the block in " + quoted +
-               ", though every element lies inside it.");
-    }
-    status = kCutShortOrNoSuchTag;
-  }
-  if (options.tag && report.records.empty()) {
-    Complain("The block in " + quoted + " has no tag " + std::to_string(*options.tag) + ".");
-    return kCutShortOrNoSuchTag;
-  }
+  const int status = Complaints(report, options);
+  if (options.tag && report.records.empty()) return status;
 
   if (options.raw) {
     const std::vector<std::uint8_t>& value = report.records.front().value;
-    std::fwrite(value.data(), 1, value.size(), stdout);
+    // An empty vector's data() may be null, which fwrite must not be given.
+    if (!value.empty()) std::fwrite(value.data(), 1, value.size(), stdout);
   } else if (options.json) {
     PrintJson(report);
   } else {

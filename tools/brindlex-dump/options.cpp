@@ -4,6 +4,7 @@
 #include <string>
 
 #include "brindlex.h"
+#include "complain.h"
 
 namespace brindlex_dump {
 
@@ -19,7 +20,7 @@ std::optional<std::uint16_t> TagNumber(const std::string& text) {
 }
 
 Arguments Wrong(const std::string& sentence) {
-  std::fprintf(stderr, "brindlex-dump: %s\n", sentence.c_str());
+  Complain(sentence);
   return Arguments::kWrong;
 }
 
