@@ -17,3 +17,5 @@ BRINDLEX_TEST_PACKAGES+=(g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binut
 BRINDLEX_TEST_PACKAGES+=(clang llvm libclang-rt-14-dev valgrind)
 # Benchmarks (tools/run-benchmarks and the bench workflow).
 BRINDLEX_TEST_PACKAGES+=(libbenchmark-dev)
+# The manual page's test renders it with groff.
+BRINDLEX_TEST_PACKAGES+=(groff-base)

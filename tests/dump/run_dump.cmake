@@ -1,20 +1,27 @@
-# Runs brindlex-dump and compares its exit status, and its standard output
-# with an expected file. -DDUMP=<tool> -DARGS=<;-list> -DSTATUS=<n>
-# [-DEXPECTED=<file>] [-DSTDERR_MATCH=<regex>] [-DINPUT=<file for stdin>]
+# Runs one command and checks its exit status, its standard output against
+# an expected file, byte for byte, and its standard error against a regular
+# expression.
+#   -DDUMP=<program> -DARGS=<arguments joined by '|'> -DSTATUS=<n>
+#   -DACTUAL=<file that receives standard output>
+#   [-DEXPECTED=<file>] [-DSTDERR_MATCH=<regex>] [-DINPUT=<file for stdin>]
+# Standard output goes through a file, not a variable, because raw values
+# hold any byte, NUL included.
 string(REPLACE "|" ";" ARGS "${ARGS}")
 set(input_args)
 if(DEFINED INPUT)
   set(input_args INPUT_FILE ${INPUT})
 endif()
 execute_process(COMMAND ${DUMP} ${ARGS} ${input_args}
-                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+                OUTPUT_FILE ${ACTUAL} ERROR_VARIABLE err RESULT_VARIABLE status)
+file(READ ${ACTUAL} out)
 if(NOT status STREQUAL STATUS)
   message(FATAL_ERROR "exit status ${status}, expected ${STATUS}\nstdout:\n${out}\nstderr:\n${err}")
 endif()
 if(DEFINED EXPECTED)
-  file(READ ${EXPECTED} expected)
-  if(NOT out STREQUAL expected)
-    message(FATAL_ERROR "stdout differs from ${EXPECTED}:\n${out}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${ACTUAL} ${EXPECTED}
+                  RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "stdout (${ACTUAL}) differs from ${EXPECTED}:\n${out}")
   endif()
 endif()
 if(DEFINED STDERR_MATCH AND NOT err MATCHES "${STDERR_MATCH}")

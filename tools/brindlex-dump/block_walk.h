@@ -1,0 +1,45 @@
+// What brindlex-dump says about a block beyond its records: where a cut-short
+// block breaks, which tags it gives more than once, and what follows the end
+// tag. The tool finds this by walking the block itself, in the layout the
+// exported functions parse (a one-byte tag number, a one-byte length, the
+// value); the records it prints come from the library.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace brindlex_dump {
+
+// The element that runs past the block's end.
+struct Fault {
+  enum class Field { kLength, kValue };
+  unsigned offset;  // where the element starts: its tag number
+  unsigned tag;
+  Field field;      // what runs past the end
+  unsigned needed;  // bytes that field needs
+  unsigned left;    // bytes the block still holds for it, fewer than needed
+};
+
+// A tag whose whole elements start at each of `offsets` (two or more,
+// ascending); the library keeps the value of the last.
+struct RepeatedTag {
+  unsigned tag;
+  std::vector<unsigned> offsets;
+};
+
+// Bytes after the end tag, which the parse never reads.
+struct IgnoredBytes {
+  unsigned offset;
+  unsigned count;
+};
+
+struct BlockWalk {
+  std::optional<Fault> fault;
+  std::vector<RepeatedTag> repeatedTags;  // ascending by tag
+  std::optional<IgnoredBytes> ignored;
+};
+
+BlockWalk WalkBlock(const std::vector<std::uint8_t>& block);
+
+}  // namespace brindlex_dump
