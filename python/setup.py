@@ -1,7 +1,8 @@
 """The package's version is the project's, written once in the top-level
-CMakeLists.txt. This reads it at build time, gives it to setuptools and
-writes it into the built package as brindlex/_version.py; everything else
-about the package is in pyproject.toml."""
+CMakeLists.txt. This reads it at build time (an sdist, which has no
+CMakeLists.txt, carries it in PKG-INFO), gives it to setuptools and writes
+it into the built package as brindlex/_version.py; everything else about
+the package is in pyproject.toml."""
 
 import re
 from pathlib import Path
@@ -15,12 +16,6 @@ SDIST_VERSION = re.compile(r"^Version: (\S+)$", re.MULTILINE)
 
 
 def project_version() -> str:
-    cmake_lists = HERE.parent / "CMakeLists.txt"
-    if cmake_lists.is_file():
-        match = PROJECT_VERSION.search(cmake_lists.read_text(encoding="utf-8"))
-        if match:
-            return match.group(1)
-        raise SystemExit("%s names no project(brindlex VERSION ...)" % cmake_lists)
     # An sdist has no CMakeLists.txt, but its PKG-INFO has the version it
     # was made with.
     pkg_info = HERE / "PKG-INFO"
@@ -28,8 +23,14 @@ def project_version() -> str:
         match = SDIST_VERSION.search(pkg_info.read_text(encoding="utf-8"))
         if match:
             return match.group(1)
-    raise SystemExit("no version: build from the brindlex source tree, where %s holds it"
-                     % cmake_lists)
+        raise SystemExit("%s names no Version" % pkg_info)
+    cmake_lists = HERE.parent / "CMakeLists.txt"
+    if cmake_lists.is_file():
+        match = PROJECT_VERSION.search(cmake_lists.read_text(encoding="utf-8"))
+        if match:
+            return match.group(1)
+    raise SystemExit("no project(brindlex VERSION ...) in %s: build python/ from the brindlex "
+                     "source tree" % cmake_lists)
 
 
 VERSION = project_version()

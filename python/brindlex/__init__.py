@@ -11,10 +11,11 @@ ctypes and nothing else from outside the standard library.
     b'\\xaa\\xbb'
     >>> brindlex.release()
 
-The module-level functions are Library's methods of the same names, on a
-library loaded on first use from, in this order: the path given to load(),
-the BRINDLEX_LIBRARY environment variable, or the library's usual name
-(libbrindlex.so.1, brindlex.dll), which the system's loader looks up.
+The module-level parse, parse_all, size, data, release, version,
+version_info and version_word are Library's methods of the same names, on
+a library loaded on first use from, in this order: the path given to
+load(), the BRINDLEX_LIBRARY environment variable, or the library's usual
+name (libbrindlex.so.1, brindlex.dll), which the system's loader looks up.
 Library(path) loads one explicitly.
 
 The library keeps its records per operating-system thread, and every Python
@@ -193,10 +194,11 @@ class Library:
     def parse_all(self, block: BytesLike) -> dict[int, bytes]:
         """Parses block, reads the value of every tag it gives (0..254; the
         end tag has none) and releases, all on the calling thread, so that
-        no other call on any thread can come between. Takes the same blocks
-        as parse() and leaves this thread with no records, whatever it held
-        before. Raises ParseError, with the tags before the fault in its
-        records, when an element runs past the block's end."""
+        the answer is this block's whichever thread runs the call. Takes
+        the same blocks as parse() and leaves this thread with no records,
+        whatever it held before. Raises ParseError, with the tags before
+        the fault in its records, when an element runs past the block's
+        end."""
         copy = _block_bytes(block)
         try:
             try:
