@@ -37,7 +37,7 @@ def readme_examples():
     with open(README, encoding="utf-8") as readme:
         text = readme.read()
     blocks = PYTHON_EXAMPLE.findall(text)
-    return doctest.DocTestParser().get_doctest("\n".join(blocks), {}, "README.md", README, 0)
+    return doctest.DocTestParser().get_doctest("\n".join(blocks), {}, "README", README, 0)
 
 
 def load_tests(loader, tests, pattern):
