@@ -7,6 +7,9 @@ BRINDLEX_TEST_PACKAGES=("${BRINDLEX_BUILD_PACKAGES[@]}" libgtest-dev binutils py
 # needs dpkg-dev and file; lintian checks them, man reads the manual page),
 # the ctypes module.
 BRINDLEX_TEST_PACKAGES+=(pkg-config dpkg-dev file lintian man-db python3)
+# The Python package, pip-installed into a virtual environment without a
+# package index: venv with its own pip, and the build backend.
+BRINDLEX_TEST_PACKAGES+=(python3-venv python3-setuptools python3-wheel)
 # The 32-bit Windows DLL: mingw-w64 cross compilers (posix for the build,
 # win32 for the runtime the DLL links), GoogleTest's sources
 # for the cross build, 32-bit Wine to run the tests.

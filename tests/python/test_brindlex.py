@@ -1,8 +1,8 @@
-"""The Python module against the built library. CTest passes the library's
-path in BRINDLEX_LIBRARY, the module's folder in PYTHONPATH and the
-project's version in BRINDLEX_EXPECTED_VERSION."""
+"""The installed package against the built library: loading, the queries,
+the blocks it takes and refuses, and threads."""
 
-import doctest
+import array
+import ctypes
 import os
 import subprocess
 import sys
@@ -10,27 +10,18 @@ import threading
 import unittest
 
 import brindlex
-
-LIBRARY_PATH = os.environ["BRINDLEX_LIBRARY"]
-
-# Tag 1 = AA BB, then the end tag.
-TWO_BYTES_AND_END = bytes([0x01, 0x02, 0xAA, 0xBB, 0xFF])
-# Tag 1 = AA BB and nothing after it.
-NO_END_TAG = bytes([0x01, 0x02, 0xAA, 0xBB])
-# Tag 1 = AA, then tag 2 claims 5 bytes of which only one is there.
-CUT_SHORT = bytes([0x01, 0x01, 0xAA, 0x02, 0x05, 0xBB])
+from fixtures import CUT_SHORT, EXPECTED_VERSION, LIBRARY_PATH, NO_END_TAG, TWO_BYTES_AND_END
 
 
 class LoadingTest(unittest.TestCase):
     def test_loads_from_a_path(self):
         library = brindlex.Library(LIBRARY_PATH)
         self.assertEqual(library.path, LIBRARY_PATH)
-        self.assertEqual(library.version, os.environ["BRINDLEX_EXPECTED_VERSION"])
-        self.assertEqual(library.version_word >> 24, library.version_info[0])
+        self.assertEqual(library.version(), EXPECTED_VERSION)
 
     def test_loads_from_the_environment_variable(self):
         self.assertEqual(brindlex.Library().path, LIBRARY_PATH)
-        self.assertEqual(brindlex.version(), os.environ["BRINDLEX_EXPECTED_VERSION"])
+        self.assertEqual(brindlex.version(), EXPECTED_VERSION)
 
     def test_a_missing_library_raises_oserror(self):
         missing = os.path.join(os.path.dirname(LIBRARY_PATH), "no-such-libbrindlex.so")
@@ -102,7 +93,21 @@ class QueryTest(unittest.TestCase):
             ("tag over 16 bits", lambda: self.library.data(0x10000), ValueError),
             ("tag given as text", lambda: self.library.size("1"), TypeError),
             ("block over 65535 bytes", lambda: self.library.parse(bytes(0x10000)), ValueError),
+            ("block over 65535 bytes, all tags", lambda: self.library.parse_all(bytes(0x10000)),
+             ValueError),
         ]
+        # Only bytes-like objects are blocks: bytes() would turn an int into
+        # that many zero bytes and a list of ints into their bytes.
+        for name, block in (("an int", 2), ("a bool", True), ("text", "\x01\x00"),
+                            ("a list of ints", [1, 0]), ("None", None), ("a float", 2.0),
+                            ("an iterator of ints", iter(b"\x01\x00"))):
+            for caller, parse in (("Library.parse", self.library.parse),
+                                  ("Library.parse_all", self.library.parse_all),
+                                  ("brindlex.parse", brindlex.parse),
+                                  ("brindlex.parse_all", brindlex.parse_all)):
+                cases.append(("%s given %s" % (caller, name),
+                              lambda parse=parse, block=block: parse(block), TypeError))
+        brindlex.load(LIBRARY_PATH)
         self.library.parse(TWO_BYTES_AND_END)
         for name, call, error in cases:
             with self.subTest(name):
@@ -110,6 +115,26 @@ class QueryTest(unittest.TestCase):
                     call()
         # Nothing reached the library: the records are those of the parse.
         self.assertEqual(self.library.data(1), b"\xaa\xbb")
+
+    def test_every_bytes_like_block_is_read_as_its_bytes(self):
+        padded = TWO_BYTES_AND_END + b"\x00"  # an even length; bytes after the end tag are ignored
+        interleaved = bytes(byte for pair in zip(TWO_BYTES_AND_END, b"\x99" * 5) for byte in pair)
+        cases = [
+            ("bytes", TWO_BYTES_AND_END),
+            ("bytearray", bytearray(TWO_BYTES_AND_END)),
+            ("memoryview", memoryview(TWO_BYTES_AND_END)),
+            ("memoryview from an offset", memoryview(b"\x07\x07" + TWO_BYTES_AND_END)[2:]),
+            ("memoryview with a stride", memoryview(interleaved)[::2]),
+            ("array of bytes", array.array("B", TWO_BYTES_AND_END)),
+            ("array of 16-bit items", array.array("H", padded)),
+            ("ctypes array", (ctypes.c_uint8 * 5)(*TWO_BYTES_AND_END)),
+        ]
+        for name, block in cases:
+            with self.subTest(name):
+                self.library.parse(block)
+                self.assertEqual(self.library.data(1), b"\xaa\xbb")
+                self.assertEqual(self.library.data(brindlex.END_TAG), b"")
+                self.assertEqual(self.library.parse_all(block), {1: b"\xaa\xbb"})
 
 
 class ThreadTest(unittest.TestCase):
@@ -157,10 +182,20 @@ class ThreadTest(unittest.TestCase):
         self.assertEqual(completed.stdout, "release failed in VyrReleaseTagData\n")
 
 
-def load_tests(loader, tests, pattern):
-    # The module's own example (the one the README shows) runs too.
-    tests.addTests(doctest.DocTestSuite(brindlex))
-    return tests
+class VersionTest(unittest.TestCase):
+    def test_the_module_and_a_library_answer_alike(self):
+        library = brindlex.Library(LIBRARY_PATH)
+        brindlex.load(LIBRARY_PATH)
+        major, minor, patch, tweak = (int(part) for part in EXPECTED_VERSION.split("."))
+        cases = [
+            ("version", EXPECTED_VERSION),
+            ("version_info", (major, minor, patch, tweak)),
+            ("version_word", major << 24 | minor << 16 | patch << 8 | tweak),
+        ]
+        for name, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(getattr(brindlex, name)(), expected)
+                self.assertEqual(getattr(library, name)(), expected)
 
 
 if __name__ == "__main__":
