@@ -21,9 +21,12 @@ set(BRINDLEX_WINDOWS_PACKAGE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${CPACK_SYS
 set(CPACK_PACKAGE_FILE_NAME ${BRINDLEX_WINDOWS_PACKAGE_NAME})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
-# One archive of the library and what compiles against it; not the tools
-# (brindlex-dump, when it is built, is component "tools").
+# One archive of the library, what compiles against it and brindlex-dump
+# (component "tools"), when it is built.
 set(CPACK_COMPONENTS_ALL runtime development)
+if(TARGET brindlex-dump)
+  list(APPEND CPACK_COMPONENTS_ALL tools)
+endif()
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 # include(CPack) comes once, in BrindlexPackage.

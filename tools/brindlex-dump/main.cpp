@@ -165,6 +165,10 @@ void PrintJson(const std::string& version, std::size_t blockSize, bool complete,
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // The same bytes as on every other system: text mode would write CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   Options options;
   if (!ParseArguments(argc, argv, &options)) {
     PrintUsage(stderr);
