@@ -23,7 +23,7 @@ endfunction()
 # - named brindlex.dll, with the import library brindlex.lib beside the
 #   definition file;
 # - a version resource and its own manifest, generated from the project's
-#   version and description;
+#   version and description and the licence's copyright line;
 # - self-contained (brindlex_windows_self_contained).
 #
 # The import library is made by llvm-dlltool from the definition file, in
@@ -37,6 +37,12 @@ function(brindlex_windows_dll target)
   set(def_file ${PROJECT_SOURCE_DIR}/src/boundary/brindlex.def)
   set(windows_dir ${PROJECT_SOURCE_DIR}/src/boundary/windows)
   set(BRINDLEX_MANIFEST ${windows_dir}/brindlex.manifest)
+  set(license ${PROJECT_SOURCE_DIR}/LICENSE)
+  file(STRINGS ${license} BRINDLEX_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+  if(NOT BRINDLEX_COPYRIGHT)
+    message(FATAL_ERROR "${license} has no line starting 'Copyright '")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${license})
   set(resource_script ${CMAKE_CURRENT_BINARY_DIR}/brindlex.rc)
   configure_file(${windows_dir}/brindlex.rc.in ${resource_script} @ONLY)
   target_sources(${target} PRIVATE ${def_file} ${resource_script})
