@@ -1,16 +1,22 @@
 # The Windows package: a ZIP (cpack -G ZIP in the build folder) holding what
 # a Windows developer needs to call the DLL and nothing else:
 #   bin/brindlex.dll            the library
-#   lib/brindlex.lib            its import library
+#   bin/brindlex-dump.exe       the tool that prints a block's tags (when built)
+#   lib/brindlex.lib            its import library, for Visual C++-style
+#                               linkers and GNU ld alike
 #   lib/brindlex.def            the definition file it was linked with
 #   include/brindlex.h          the header, with include/brindlex_version.h
 #   lib/cmake/brindlex/, lib/pkgconfig/brindlex.pc   for find_package and pkg-config
-#   README.txt
-# The DLL, import library and headers are installed by BrindlexInstall.
+#   README.txt, LICENSE.txt
+# The DLL, tool, import library and headers are installed by
+# BrindlexInstall. The text files get Windows line ends.
 install(FILES $<TARGET_PROPERTY:brindlex,BRINDLEX_DEF_FILE> DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in
                ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE WIN32)
 install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT development)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt
+               @ONLY NEWLINE_STYLE WIN32)
+install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION . COMPONENT runtime)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
