@@ -28,9 +28,10 @@ endfunction()
 #
 # The import library is made by llvm-dlltool from the definition file, in
 # place of the one GNU ld writes while linking. GNU ld's import objects lack
-# the safe-exception-handler marker, so a Visual C++-style linker with its
-# default /SAFESEH for x86 refuses them; llvm-dlltool's carry it, and GNU ld
-# (-lbrindlex finds brindlex.lib) reads them too: one file for both.
+# the safe-exception-handler marker, so a Visual C++-style linker refuses
+# them under /SAFESEH (lld-link's default for x86); llvm-dlltool's carry it,
+# and GNU ld (-lbrindlex finds brindlex.lib) reads them too: one file for
+# both.
 find_program(BRINDLEX_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
 
 function(brindlex_windows_dll target)
