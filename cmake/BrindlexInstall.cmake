@@ -76,9 +76,12 @@ configure_package_config_file(${brindlex_config_template}
   INSTALL_DESTINATION ${PROJECT_BINARY_DIR}
   INSTALL_PREFIX ${PROJECT_BINARY_DIR})
 
-# pkg-config file. Its prefix is the one the files are installed under,
-# which `cmake --install --prefix` and CPack choose only at install time, so
-# the file is written then (cmake/package/install_pkgconfig.cmake).
+# pkg-config file. It finds its prefix from its own folder, so that it
+# holds wherever the installed tree is unpacked or moved. The way from that
+# folder to the prefix depends on the prefix when the library directory is
+# absolute, and `cmake --install --prefix` and CPack choose the prefix only
+# at install time, so the file is written then
+# (cmake/package/install_pkgconfig.cmake).
 install(CODE "
   set(BRINDLEX_PC_TEMPLATE \"${PROJECT_SOURCE_DIR}/cmake/package/brindlex.pc.in\")
   set(BRINDLEX_PC_SCRATCH \"${PROJECT_BINARY_DIR}/package\")

@@ -167,6 +167,18 @@ BRINDLEX_API int32_t BRINDLEX_CALL VyrTagParse(const uint8_t *block,
  */
 BRINDLEX_API uint32_t BRINDLEX_CALL VyrbrindlexVer(void) BRINDLEX_NOEXCEPT;
 
+/*
+ * The five functions' pointer types, calling convention included, for hosts
+ * that look the functions up at run time (GetProcAddress, dlsym) instead of
+ * linking them. A pointer to each function above converts to its type.
+ */
+typedef int32_t(BRINDLEX_CALL *VyrGetTagDataFn)(const uint16_t *tag, uint8_t *buffer,
+                                                const uint16_t *capacity);
+typedef int32_t(BRINDLEX_CALL *VyrGetTagDataSizeFn)(const uint16_t *tag, uint16_t *size);
+typedef int32_t(BRINDLEX_CALL *VyrReleaseTagDataFn)(void);
+typedef int32_t(BRINDLEX_CALL *VyrTagParseFn)(const uint8_t *block, const uint16_t *blockSize);
+typedef uint32_t(BRINDLEX_CALL *VyrbrindlexVerFn)(void);
+
 #ifdef __cplusplus
 }
 #endif

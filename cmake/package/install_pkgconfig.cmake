@@ -1,9 +1,13 @@
 # Writes brindlex.pc while the project is installed, when the prefix is
-# known: `cmake --install --prefix P` and CPack each get a file that names
-# their own prefix. Called from the install script with BRINDLEX_PC_*
-# set; BRINDLEX_PC_LIBDIR and BRINDLEX_PC_INCLUDEDIR are the install
+# known. Called from the install script with BRINDLEX_PC_* set;
+# BRINDLEX_PC_LIBDIR and BRINDLEX_PC_INCLUDEDIR are the install
 # directories, relative to the prefix or absolute.
-set(BRINDLEX_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+#
+# The file names its prefix relative to its own folder (${pcfiledir}), so
+# that it stays true wherever the tree is unpacked or copied: the Windows
+# zip, a Debian package unpacked below another root, a `cmake --install
+# --prefix` tree that is moved. Directories given as absolute paths stay
+# absolute.
 set(pc_dir "${BRINDLEX_PC_LIBDIR}/pkgconfig")
 foreach(kind LIBDIR INCLUDEDIR)
   if(NOT IS_ABSOLUTE "${BRINDLEX_PC_${kind}}")
@@ -12,6 +16,16 @@ foreach(kind LIBDIR INCLUDEDIR)
 endforeach()
 if(NOT IS_ABSOLUTE "${pc_dir}")
   set(pc_dir "${CMAKE_INSTALL_PREFIX}/${pc_dir}")
+endif()
+# A relative --prefix is relative to the working folder, as file(INSTALL)
+# takes it.
+get_filename_component(absolute_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+get_filename_component(absolute_pc_dir "${pc_dir}" ABSOLUTE)
+file(RELATIVE_PATH pc_dir_to_prefix "${absolute_pc_dir}" "${absolute_prefix}")
+string(REGEX REPLACE "/$" "" pc_dir_to_prefix "${pc_dir_to_prefix}")
+set(BRINDLEX_PC_PREFIX "\${pcfiledir}")
+if(pc_dir_to_prefix)
+  string(APPEND BRINDLEX_PC_PREFIX "/${pc_dir_to_prefix}")
 endif()
 
 # One scratch copy per destination, so that installs to different places

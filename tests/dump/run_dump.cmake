@@ -4,14 +4,17 @@
 #   -DDUMP=<program> -DARGS=<arguments joined by '|'> -DSTATUS=<n>
 #   -DACTUAL=<file that receives standard output>
 #   [-DEXPECTED=<file>] [-DSTDERR_MATCH=<regex>] [-DINPUT=<file for stdin>]
+#   [-DEMULATOR=<command that runs DUMP, joined by '|'>], in a cross build
 # Standard output goes through a file, not a variable, because raw values
-# hold any byte, NUL included.
+# hold any byte, NUL included, and because OUTPUT_VARIABLE and file(READ)
+# drop the CR of a CR LF.
 string(REPLACE "|" ";" ARGS "${ARGS}")
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 set(input_args)
 if(DEFINED INPUT)
   set(input_args INPUT_FILE ${INPUT})
 endif()
-execute_process(COMMAND ${DUMP} ${ARGS} ${input_args}
+execute_process(COMMAND ${EMULATOR} ${DUMP} ${ARGS} ${input_args}
                 OUTPUT_FILE ${ACTUAL} ERROR_VARIABLE err RESULT_VARIABLE status)
 file(READ ${ACTUAL} out)
 if(NOT status STREQUAL STATUS)

@@ -5,8 +5,9 @@
 #   rules, the pkg-config file, brindlex-dump run from the prefix on SAMPLE
 #   (its output must be SAMPLE_EXPECTED), and its manual page.
 # Takes VERSION, MAJOR, DESCRIPTION, LIBDIR, INCLUDEDIR, BINDIR, MANDIR,
-# READELF, SIZEOF_VOID_P, SAMPLE, SAMPLE_EXPECTED.
+# READELF, SIZEOF_VOID_P, SAMPLE, SAMPLE_EXPECTED, PKG_CONFIG.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../pkgconfig_paths.cmake)
 function(fail text)
   message(SEND_ERROR "${text}")
 endfunction()
@@ -64,10 +65,13 @@ foreach(case "1.0|TRUE" "1|TRUE" "${VERSION}|TRUE" "${MAJOR}.0.5|TRUE" "1.1|FALS
   endif()
 endforeach()
 
-# pkg-config file.
+# pkg-config file: its flags lead into the staging tree, which it finds from
+# its own folder.
 set(pc "${lib}/pkgconfig/brindlex.pc")
+brindlex_pkgconfig_flags(pc_flags PKG_CONFIG ${PKG_CONFIG} PC_DIR "${lib}/pkgconfig"
+                         ROOT "${STAGING_DIR}")
 file(STRINGS "${pc}" pc_lines)
-foreach(expected_line "prefix=${STAGING_DIR}" "Version: ${VERSION}" "Description: ${DESCRIPTION}"
+foreach(expected_line "Version: ${VERSION}" "Description: ${DESCRIPTION}"
                       "Cflags: -I\${includedir} -DBRINDLEX_SHARED" "Libs: -L\${libdir} -lbrindlex")
   list(FIND pc_lines "${expected_line}" at)
   if(at EQUAL -1)

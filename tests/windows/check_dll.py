@@ -1,23 +1,25 @@
 #!/usr/bin/env python3
 """Reads a built brindlex.dll and checks what a Windows host and its loader
 see in it: the machine, the export table, the DLLs it imports, the version
-resource and the manifest.
+resource and the manifest. Each PROGRAM shipped beside it is checked too:
+a 32-bit console program that imports brindlex.dll and otherwise only what
+the DLL may import.
 
-    check_dll.py DLL VERSION      e.g. check_dll.py bin/brindlex.dll 1.0.5.2
+    check_dll.py DLL VERSION [PROGRAM...]
+    e.g. check_dll.py bin/brindlex.dll 1.0.5.2 bin/brindlex-dump.exe
 
-Standard library only: the reader below walks the PE headers itself.
+The files are read with pefile (Debian's python3-pefile).
 """
-import struct
 import sys
 import xml.etree.ElementTree as ElementTree
 
+import pefile
+
 IMAGE_FILE_MACHINE_I386 = 0x014C
-IMAGE_FILE_DLL = 0x2000
 PE32_MAGIC = 0x010B
-EXPORT_DIR, IMPORT_DIR, RESOURCE_DIR, DELAY_IMPORT_DIR = 0, 1, 2, 13
+IMAGE_SUBSYSTEM_WINDOWS_CUI = 3
 RT_VERSION, RT_MANIFEST = 16, 24
 LANG_EN_US = 0x0409
-CODE_PAGE_UNICODE = 1200
 VS_FIXEDFILEINFO_SIGNATURE = 0xFEEF04BD
 VFT_DLL = 2
 
@@ -30,193 +32,138 @@ EXPECTED_EXPORTS = {
 }
 # The DLLs every Windows has: the kernel's and the C runtime it is built on.
 ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
+COPYRIGHT = "Copyright (c) 2026 the brindlex developers. MIT licence."
+
+DIRECTORIES = [pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_" + name]
+               for name in ("EXPORT", "IMPORT", "RESOURCE", "DELAY_IMPORT")]
 
 
-class Image:
-    """A PE image as its file: headers, sections and RVA look-ups."""
-
-    def __init__(self, data):
-        self.data = data
-        if data[:2] != b"MZ":
-            raise ValueError("no MZ header")
-        (pe,) = struct.unpack_from("<I", data, 0x3C)
-        if data[pe:pe + 4] != b"PE\0\0":
-            raise ValueError("no PE signature")
-        (self.machine, sections, _, _, _, optional_size,
-         self.characteristics) = struct.unpack_from("<HHIIIHH", data, pe + 4)
-        optional = pe + 24
-        (self.magic,) = struct.unpack_from("<H", data, optional)
-        if self.magic != PE32_MAGIC:
-            raise ValueError("not a PE32 image: magic %#x" % self.magic)
-        (count,) = struct.unpack_from("<I", data, optional + 92)
-        self.directories = [struct.unpack_from("<II", data, optional + 96 + 8 * i)
-                            for i in range(count)]
-        self.sections = []
-        table = optional + optional_size
-        for i in range(sections):
-            _, vsize, vaddr, raw_size, raw_pointer = struct.unpack_from(
-                "<8sIIII", data, table + 40 * i)
-            self.sections.append((vaddr, max(vsize, raw_size), raw_pointer))
-
-    def offset(self, rva):
-        for vaddr, size, raw_pointer in self.sections:
-            if vaddr <= rva < vaddr + size:
-                return raw_pointer + rva - vaddr
-        raise ValueError("RVA %#x is in no section" % rva)
-
-    def directory(self, index):
-        return self.directories[index] if index < len(self.directories) else (0, 0)
-
-    def u16(self, rva):
-        return struct.unpack_from("<H", self.data, self.offset(rva))[0]
-
-    def u32(self, rva):
-        return struct.unpack_from("<I", self.data, self.offset(rva))[0]
-
-    def c_string(self, rva):
-        start = self.offset(rva)
-        return self.data[start:self.data.index(b"\0", start)].decode("ascii")
-
-    def bytes_at(self, rva, size):
-        start = self.offset(rva)
-        return self.data[start:start + size]
-
-
-def exports(image):
-    """(DLL name, {name: ordinal}, number of functions, their RVAs)."""
-    rva, size = image.directory(EXPORT_DIR)
-    if rva == 0:
-        return None, {}, 0, []
-    fields = struct.unpack_from("<IIHHIIIIIII", image.data, image.offset(rva))
-    name_rva, base, functions, names = fields[4], fields[5], fields[6], fields[7]
-    address_table, name_table, ordinal_table = fields[8], fields[9], fields[10]
-    by_name = {}
-    for i in range(names):
-        name = image.c_string(image.u32(name_table + 4 * i))
-        by_name[name] = base + image.u16(ordinal_table + 2 * i)
-    # The loader finds a name by binary search: the table must be sorted.
-    if list(by_name) != sorted(by_name, key=lambda n: n.encode("ascii")):
-        raise ValueError("export names out of order: %s" % list(by_name))
-    addresses = [image.u32(address_table + 4 * i) for i in range(functions)]
-    forwarded = [a for a in addresses if rva <= a < rva + size]
-    if forwarded:
-        raise ValueError("forwarded exports: %s" % forwarded)
-    return image.c_string(name_rva), by_name, functions, addresses
-
-
-def imports(image):
-    rva, _ = image.directory(IMPORT_DIR)
-    names = []
-    while rva:
-        descriptor = struct.unpack_from("<IIIII", image.data, image.offset(rva))
-        if not any(descriptor):
-            break
-        names.append(image.c_string(descriptor[3]))
-        rva += 20
-    return names
-
-
-def resources(image):
-    """{(type, name, language): bytes}, for resources named by number."""
-    root, _ = image.directory(RESOURCE_DIR)
-    found = {}
-
-    def walk(directory, path):
-        named, numbered = struct.unpack_from("<HH", image.data, image.offset(root + directory + 12))
-        for i in range(named + numbered):
-            key, target = struct.unpack_from(
-                "<II", image.data, image.offset(root + directory + 16 + 8 * i))
-            ident = ("name@%#x" % (key & 0x7FFFFFFF)) if key & 0x80000000 else key
-            if target & 0x80000000:
-                walk(target & 0x7FFFFFFF, path + (ident,))
-            else:
-                data_rva, size, _, _ = struct.unpack_from(
-                    "<IIII", image.data, image.offset(root + target))
-                found[path + (ident,)] = image.bytes_at(data_rva, size)
-
-    if root:
-        walk(0, ())
-    return found
-
-
-def version_blocks(data, start=0, end=None):
-    """The VS_VERSIONINFO tree: [(key, value bytes, value type, children)]."""
-    end = len(data) if end is None else end
-    blocks = []
-    while start + 6 <= end:
-        length, value_length, value_type = struct.unpack_from("<HHH", data, start)
-        if length == 0:
-            break
-        key_end = start + 6
-        while data[key_end:key_end + 2] != b"\0\0":
-            key_end += 2
-        key = data[start + 6:key_end].decode("utf-16-le")
-        value_start = (key_end + 2 + 3) & ~3
-        value_bytes = value_length * 2 if value_type == 1 else value_length
-        value = data[value_start:value_start + value_bytes]
-        children_start = (value_start + value_bytes + 3) & ~3
-        children = version_blocks(data, children_start, start + length)
-        blocks.append((key, value, value_type, children))
-        start = (start + length + 3) & ~3
-    return blocks
-
-
-def text(value):
-    return value.decode("utf-16-le").rstrip("\0")
+def load(path):
+    image = pefile.PE(path, fast_load=True)
+    image.parse_data_directories(directories=DIRECTORIES)
+    return image
 
 
 class Checks:
-    def __init__(self):
+    def __init__(self, path):
+        self.path = path
         self.failures = []
 
     def equal(self, what, actual, expected):
         if actual != expected:
-            self.failures.append("%s: %r, expected %r" % (what, actual, expected))
+            self.failures.append("%s: %s: %r, expected %r" % (self.path, what, actual, expected))
 
     def true(self, what, condition):
         if not condition:
-            self.failures.append(what)
+            self.failures.append("%s: %s" % (self.path, what))
 
 
-def check_version(checks, data, version):
+def check_machine(checks, image, is_dll):
+    checks.equal("machine", hex(image.FILE_HEADER.Machine), hex(IMAGE_FILE_MACHINE_I386))
+    checks.equal("optional header magic", hex(image.OPTIONAL_HEADER.Magic), hex(PE32_MAGIC))
+    checks.equal("marked as a DLL", image.is_dll(), is_dll)
+
+
+def check_imports(checks, image, allowed, required=()):
+    """The names of the DLLs the image imports, checked against allowed."""
+    imported = [entry.dll.decode("ascii") for entry in getattr(image, "DIRECTORY_ENTRY_IMPORT", [])]
+    lowered = {name.lower() for name in imported}
+    checks.true("imports %s; only %s allowed" % (imported, sorted(allowed)),
+                imported and lowered <= allowed)
+    for name in required:
+        checks.true("does not import %s" % name, name in lowered)
+    delay = image.OPTIONAL_HEADER.DATA_DIRECTORY[
+        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT"]]
+    checks.equal("delay-loaded imports", delay.VirtualAddress, 0)
+    return imported
+
+
+def check_exports(checks, image):
+    """{name: ordinal} of the export table, once checked."""
+    directory = getattr(image, "DIRECTORY_ENTRY_EXPORT", None)
+    if directory is None:
+        checks.true("no export table", False)
+        return {}
+    table = directory.struct
+    checks.equal("export table's DLL name", directory.name, b"brindlex.dll")
+    by_name = {symbol.name.decode("ascii"): symbol.ordinal
+               for symbol in directory.symbols if symbol.name is not None}
+    checks.equal("exports by name and ordinal", by_name, EXPECTED_EXPORTS)
+    checks.equal("exported functions, with or without a name",
+                 table.NumberOfFunctions, len(EXPECTED_EXPORTS))
+    # The loader finds a name by binary search: the table must be sorted.
+    names = [image.get_string_at_rva(image.get_dword_at_rva(table.AddressOfNames + 4 * i))
+             for i in range(table.NumberOfNames)]
+    checks.equal("export name table order", names, sorted(names))
+    checks.equal("forwarded exports",
+                 [symbol.name for symbol in directory.symbols if symbol.forwarder], [])
+    addresses = [image.get_dword_at_rva(table.AddressOfFunctions + 4 * i)
+                 for i in range(table.NumberOfFunctions)]
+    checks.true("an export without code", all(addresses))
+    checks.equal("distinct export addresses", len(set(addresses)), len(addresses))
+    return by_name
+
+
+def resources(image):
+    """{(type, name, language): bytes}; a named entry keys by its name."""
+    found = {}
+
+    def key(entry):
+        return entry.id if entry.id is not None else str(entry.name)
+
+    root = getattr(image, "DIRECTORY_ENTRY_RESOURCE", None)
+    for kind in root.entries if root else []:
+        for name in kind.directory.entries:
+            for language in name.directory.entries:
+                data = language.data.struct
+                found[(key(kind), key(name), key(language))] = image.get_data(
+                    data.OffsetToData, data.Size)
+    return found
+
+
+def check_version(checks, image, version):
     numbers = [int(part) for part in version.split(".")]
     most = numbers[0] << 16 | numbers[1]
     least = numbers[2] << 16 | numbers[3]
-    (root_key, fixed, _, children), = version_blocks(data)
-    checks.equal("version resource key", root_key, "VS_VERSION_INFO")
-    (signature, _, file_ms, file_ls, product_ms, product_ls, _, flags, _, file_type,
-     _, _, _) = struct.unpack("<13I", fixed)
-    checks.equal("VS_FIXEDFILEINFO signature", signature, VS_FIXEDFILEINFO_SIGNATURE)
-    checks.equal("fixed FileVersion", (file_ms, file_ls), (most, least))
-    checks.equal("fixed ProductVersion", (product_ms, product_ls), (most, least))
-    checks.equal("fixed FileType", file_type, VFT_DLL)
-    checks.equal("fixed FileFlags", flags, 0)
+    checks.equal("version resource roots", len(getattr(image, "VS_VERSIONINFO", [])), 1)
+    if not hasattr(image, "VS_FIXEDFILEINFO"):
+        checks.true("no VS_FIXEDFILEINFO", False)
+        return
+    checks.equal("version resource key", image.VS_VERSIONINFO[0].Key, b"VS_VERSION_INFO")
+    fixed = image.VS_FIXEDFILEINFO[0]
+    checks.equal("VS_FIXEDFILEINFO signature", fixed.Signature, VS_FIXEDFILEINFO_SIGNATURE)
+    checks.equal("fixed FileVersion", (fixed.FileVersionMS, fixed.FileVersionLS), (most, least))
+    checks.equal("fixed ProductVersion", (fixed.ProductVersionMS, fixed.ProductVersionLS),
+                 (most, least))
+    checks.equal("fixed FileType", fixed.FileType, VFT_DLL)
+    checks.equal("fixed FileFlags", fixed.FileFlags, 0)
 
-    by_key = {key: (value, kids) for key, value, _, kids in children}
-    checks.equal("version resource blocks", sorted(by_key), ["StringFileInfo", "VarFileInfo"])
-    tables = by_key.get("StringFileInfo", (b"", []))[1]
-    checks.equal("string tables", [key.lower() for key, _, _, _ in tables], ["040904b0"])
-    strings = {key: text(value) for table in tables[:1] for key, value, _, _ in table[3]}
+    blocks = {block.Key: block for block in image.FileInfo[0]}
+    checks.equal("version resource blocks", sorted(blocks), [b"StringFileInfo", b"VarFileInfo"])
+    tables = getattr(blocks.get(b"StringFileInfo"), "StringTable", [])
+    checks.equal("string tables", [table.LangID.lower() for table in tables], [b"040904b0"])
+    strings = {key.decode(): value.decode() for table in tables[:1]
+               for key, value in table.entries.items()}
     checks.equal("version strings", strings, {
         "FileDescription": "Monitor Profile Tag Parser Dynamic Link Library",
         "FileVersion": version,
         "InternalName": "brindlex",
+        "LegalCopyright": COPYRIGHT,
         "OriginalFilename": "brindlex.dll",
         "ProductName": "brindlex Dynamic Link Library",
         "ProductVersion": version,
     })
-    variables = {key: value for key, value, _, _ in by_key.get("VarFileInfo", (b"", []))[1]}
-    translation = variables.get("Translation", b"")
-    checks.equal("Translation", [struct.unpack_from("<HH", translation, i)
-                                 for i in range(0, len(translation), 4)],
-                 [(LANG_EN_US, CODE_PAGE_UNICODE)])
+    # One language and code page pair: four bytes of value.
+    variables = getattr(blocks.get(b"VarFileInfo"), "Var", [])
+    checks.equal("VarFileInfo", [(var.entry, var.ValueLength) for var in variables],
+                 [({b"Translation": "0x0409 0x04b0"}, 4)])
 
 
 def check_manifest(checks, data):
     try:
         root = ElementTree.fromstring(data)
     except ElementTree.ParseError as error:
-        checks.failures.append("manifest is not XML: %s" % error)
+        checks.true("manifest is not XML: %s" % error, False)
         return
     checks.equal("manifest root", root.tag, "{urn:schemas-microsoft-com:asm.v1}assembly")
     levels = [element for element in root.iter()
@@ -227,47 +174,56 @@ def check_manifest(checks, data):
         checks.equal("uiAccess", element.get("uiAccess"), "false")
 
 
-def main(argv):
-    if len(argv) != 3:
-        print(__doc__.strip(), file=sys.stderr)
-        return 64
-    path, version = argv[1], argv[2]
-    with open(path, "rb") as dll:
-        image = Image(dll.read())
-    checks = Checks()
-
-    checks.equal("machine", hex(image.machine), hex(IMAGE_FILE_MACHINE_I386))
-    checks.true("not marked as a DLL", image.characteristics & IMAGE_FILE_DLL)
-
-    dll_name, by_name, functions, addresses = exports(image)
-    checks.equal("export table's DLL name", dll_name, "brindlex.dll")
-    checks.equal("exports by name and ordinal", by_name, EXPECTED_EXPORTS)
-    checks.equal("exported functions, with or without a name", functions, len(EXPECTED_EXPORTS))
-    checks.true("an export without code", all(addresses))
-    checks.equal("distinct export addresses", len(set(addresses)), len(addresses))
-
-    imported = imports(image)
-    checks.true("imports %s; only %s allowed" % (imported, sorted(ALLOWED_IMPORTS)),
-                {name.lower() for name in imported} <= ALLOWED_IMPORTS and imported)
-    checks.equal("delay-loaded imports", image.directory(DELAY_IMPORT_DIR)[0], 0)
+def check_dll(checks, path, version):
+    image = load(path)
+    check_machine(checks, image, is_dll=True)
+    by_name = check_exports(checks, image)
+    imported = check_imports(checks, image, ALLOWED_IMPORTS)
 
     found = resources(image)
     version_keys = [key for key in found if key[0] == RT_VERSION]
     manifest_keys = [key for key in found if key[0] == RT_MANIFEST]
     checks.equal("version resources", version_keys, [(RT_VERSION, 1, LANG_EN_US)])
     checks.equal("manifest resources", manifest_keys, [(RT_MANIFEST, 2, LANG_EN_US)])
-    if (RT_VERSION, 1, LANG_EN_US) in found:
-        check_version(checks, found[(RT_VERSION, 1, LANG_EN_US)], version)
+    check_version(checks, image, version)
     if (RT_MANIFEST, 2, LANG_EN_US) in found:
         check_manifest(checks, found[(RT_MANIFEST, 2, LANG_EN_US)])
+    return "%s: i386 DLL; exports %s; imports %s; version %s; manifest asInvoker" % (
+        path, ", ".join("%s@%d" % item for item in sorted(by_name.items(), key=lambda x: x[1])),
+        ", ".join(imported), version)
 
-    for failure in checks.failures:
-        print("%s: %s" % (path, failure), file=sys.stderr)
-    if checks.failures:
+
+def check_program(checks, path):
+    image = load(path)
+    check_machine(checks, image, is_dll=False)
+    checks.equal("subsystem", image.OPTIONAL_HEADER.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_CUI)
+    imported = check_imports(checks, image, ALLOWED_IMPORTS | {"brindlex.dll"}, ["brindlex.dll"])
+    return "%s: i386 console program; imports %s" % (path, ", ".join(imported))
+
+
+def run(check, path, *arguments):
+    """(report or None, failures) of check(checks, path, *arguments)."""
+    checks = Checks(path)
+    report = None
+    try:
+        report = check(checks, path, *arguments)
+    except pefile.PEFormatError as error:
+        checks.true("not a PE file: %s" % error, False)
+    return report, checks.failures
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__.strip(), file=sys.stderr)
+        return 64
+    dll, version, programs = argv[1], argv[2], argv[3:]
+    results = [run(check_dll, dll, version)] + [run(check_program, path) for path in programs]
+    failures = [failure for _, found in results for failure in found]
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    if failures:
         return 1
-    print("%s: i386 DLL; exports %s; imports %s; version %s; manifest asInvoker"
-          % (path, ", ".join("%s@%d" % item for item in sorted(by_name.items(), key=lambda x: x[1])),
-             ", ".join(imported), version))
+    print("\n".join(report for report, _ in results))
     return 0
 
 

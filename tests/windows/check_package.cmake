@@ -1,9 +1,14 @@
-# Builds the Windows ZIP with CPack and checks that it holds exactly the
-# files a Windows developer gets, and that the DLL in it is the built one.
+# Builds the Windows ZIP with CPack, checks that it holds exactly the files
+# a Windows developer gets, that the DLL and the tool in it are the built
+# ones and that it carries the project's licence, and unpacks it into
+# UNPACKED, away from where CPack staged it, for the tests of its consumers.
 # -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DWORK=<scratch folder>
 # -DNAME=<package file name, no .zip> -DDLL=<built brindlex.dll>
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
+# -DDUMP=<built brindlex-dump.exe> -DLICENSE=<the project's LICENSE>
+# -DUNPACKED=<folder to unpack into>
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE ${WORK} ${UNPACKED})
+file(MAKE_DIRECTORY ${WORK} ${UNPACKED})
 execute_process(COMMAND ${CPACK} -G ZIP --config ${CONFIG} -B ${WORK}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
@@ -23,7 +28,9 @@ string(REGEX MATCHALL "[^\n]+" entries "${listing}")
 list(FILTER entries EXCLUDE REGEX "/$")
 list(SORT entries)
 set(expected
+  ${NAME}/LICENSE.txt
   ${NAME}/README.txt
+  ${NAME}/bin/brindlex-dump.exe
   ${NAME}/bin/brindlex.dll
   ${NAME}/include/brindlex.h
   ${NAME}/include/brindlex_version.h
@@ -40,11 +47,21 @@ if(NOT entries STREQUAL expected)
   message(FATAL_ERROR "${zip} holds:\n  ${entries}\nexpected:\n  ${expected}")
 endif()
 
-file(MAKE_DIRECTORY ${WORK}/unpacked)
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip} WORKING_DIRECTORY ${WORK}/unpacked)
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${DLL} ${WORK}/unpacked/${NAME}/bin/brindlex.dll
-                RESULT_VARIABLE differs)
-if(differs)
-  message(FATAL_ERROR "the DLL in ${zip} is not ${DLL}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip} WORKING_DIRECTORY ${UNPACKED}
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cannot unpack ${zip}")
 endif()
+set(root ${UNPACKED}/${NAME})
+# The programs byte for byte; the licence text with Windows line ends.
+function(expect_same built packaged)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${ARGN} ${built} ${root}/${packaged}
+                  RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${packaged} in ${zip} is not ${built}")
+  endif()
+endfunction()
+expect_same(${DLL} bin/brindlex.dll)
+expect_same(${DUMP} bin/brindlex-dump.exe)
+expect_same(${LICENSE} LICENSE.txt --ignore-eol)
 message(STATUS "${zip}: ${listing}")

@@ -1,7 +1,9 @@
 // brindlex.dll as a Windows host loads it at run time: LoadLibrary, the five
 // functions found by name and by ordinal, called as caller-pops, two threads
 // of the Windows thread API parsing at once, FreeLibrary and a fresh load,
-// and a process that has no TLS index left.
+// and a process that has no TLS index left. The functions are called
+// through the header's pointer types; whether they really are caller-pops
+// is measured, not taken from the header.
 #include <gtest/gtest.h>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -11,16 +13,20 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+#include "brindlex.h"
 
 namespace {
 
-// The host's own view of the interface: caller-pops, as the DLL promises.
-using ParseFn = std::int32_t(__cdecl*)(const std::uint8_t*, const std::uint16_t*);
-using SizeFn = std::int32_t(__cdecl*)(const std::uint16_t*, std::uint16_t*);
-using DataFn = std::int32_t(__cdecl*)(const std::uint16_t*, std::uint8_t*, const std::uint16_t*);
-using ReleaseFn = std::int32_t(__cdecl*)();
-using VersionFn = std::uint32_t(__cdecl*)();
+// The header's pointer types are the ones a host casts GetProcAddress's
+// answer to; they must fit the functions the header declares.
+static_assert(std::is_convertible_v<decltype(&VyrTagParse), VyrTagParseFn>);
+static_assert(std::is_convertible_v<decltype(&VyrGetTagDataSize), VyrGetTagDataSizeFn>);
+static_assert(std::is_convertible_v<decltype(&VyrGetTagData), VyrGetTagDataFn>);
+static_assert(std::is_convertible_v<decltype(&VyrReleaseTagData), VyrReleaseTagDataFn>);
+static_assert(std::is_convertible_v<decltype(&VyrbrindlexVer), VyrbrindlexVerFn>);
 
 constexpr std::int32_t kSuccess = 0;
 constexpr std::int32_t kFailure = static_cast<std::int32_t>(0x80000000u);
@@ -45,11 +51,11 @@ std::wstring DllPath() {
 
 struct Library {
   HMODULE module = nullptr;
-  ParseFn parse = nullptr;
-  SizeFn size = nullptr;
-  DataFn data = nullptr;
-  ReleaseFn release = nullptr;
-  VersionFn version = nullptr;
+  VyrTagParseFn parse = nullptr;
+  VyrGetTagDataSizeFn size = nullptr;
+  VyrGetTagDataFn data = nullptr;
+  VyrReleaseTagDataFn release = nullptr;
+  VyrbrindlexVerFn version = nullptr;
 };
 
 template <class Fn>
@@ -61,11 +67,11 @@ Library Load() {
   Library lib;
   lib.module = LoadLibraryW(DllPath().c_str());
   if (lib.module == nullptr) return lib;
-  lib.parse = Function<ParseFn>(lib.module, "VyrTagParse");
-  lib.size = Function<SizeFn>(lib.module, "VyrGetTagDataSize");
-  lib.data = Function<DataFn>(lib.module, "VyrGetTagData");
-  lib.release = Function<ReleaseFn>(lib.module, "VyrReleaseTagData");
-  lib.version = Function<VersionFn>(lib.module, "VyrbrindlexVer");
+  lib.parse = Function<VyrTagParseFn>(lib.module, "VyrTagParse");
+  lib.size = Function<VyrGetTagDataSizeFn>(lib.module, "VyrGetTagDataSize");
+  lib.data = Function<VyrGetTagDataFn>(lib.module, "VyrGetTagData");
+  lib.release = Function<VyrReleaseTagDataFn>(lib.module, "VyrReleaseTagData");
+  lib.version = Function<VyrbrindlexVerFn>(lib.module, "VyrbrindlexVer");
   return lib;
 }
 

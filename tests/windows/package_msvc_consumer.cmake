@@ -1,0 +1,44 @@
+# The Visual C++-style host (msvc_style_host.c) against the unpacked ZIP:
+# clang-cl compiles it for i686-pc-windows-msvc, as C or as C++, with /W4
+# /WX and the packaged header; lld-link links it with its own defaults,
+# /SAFESEH among them, against the packaged import library (found through
+# /LIBPATH: a path that starts with '/' would read as an option); it then runs
+# with the packaged DLL beside it. /GS- and /NODEFAULTLIB because there is
+# no C runtime to link: the host has its own entry point, and a kernel32
+# import library made here from kernel32.def.
+# -DCLANG_CL=<clang-cl> -DLLD_LINK=<lld-link> -DDLLTOOL=<llvm-dlltool>
+# -DLANGUAGE=C|CXX -DROOT=<the unpacked package's top folder>
+# -DSOURCE=<msvc_style_host.c> -DKERNEL32_DEF=<kernel32.def> -DWORK=<scratch folder>
+# -DEMULATOR=<command that runs a Windows program, '|'-joined>
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+function(run)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "'${command}' failed (${status}):\n${out}\n${err}")
+  endif()
+  set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+if(LANGUAGE STREQUAL "C")
+  set(language_option /TC)
+else()
+  set(language_option /TP)
+endif()
+run(${CLANG_CL} --target=i686-pc-windows-msvc /nologo ${language_option} /W4 /WX /GS-
+    /DBRINDLEX_SHARED /I${ROOT}/include /c /Fohost.obj -- ${SOURCE})
+run(${DLLTOOL} -m i386 -k -d ${KERNEL32_DEF} -l kernel32.lib)
+run(${LLD_LINK} /nologo /NODEFAULTLIB /ENTRY:HostEntry /SUBSYSTEM:CONSOLE
+    /LIBPATH:${ROOT}/lib host.obj brindlex.lib kernel32.lib /OUT:host.exe)
+
+file(COPY ${ROOT}/bin/brindlex.dll DESTINATION ${WORK})
+run(${EMULATOR} ${WORK}/host.exe)
+if(NOT output STREQUAL "the five functions answered as expected\n")
+  message(FATAL_ERROR "host.exe printed:\n${output}")
+endif()
+message(STATUS "${output}")
