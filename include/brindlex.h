@@ -13,14 +13,30 @@
  * A tag that occurs twice keeps the later value.
  *
  * The library keeps one parser per calling thread, keyed by the operating
- * system's thread id. A thread's records stay in memory after the thread
- * ends, until a thread with the same id parses again or releases them, or
- * the library is unloaded. Threads never see each other's records.
+ * system's thread id. Threads that run at the same time never see each
+ * other's records. A thread's parser is not removed when the thread ends,
+ * and the system hands its id to later threads: such a thread finds the
+ * earlier thread's parser, with its records, until it parses or releases.
+ * So a thread that is done with its records should call VyrReleaseTagData
+ * before it ends; a released parser keeps a few hundred bytes.
  *
  * Every function that returns a result code returns BRINDLEX_SUCCESS or
  * BRINDLEX_FAILURE and nothing else, writes no output on failure and never
  * lets an exception or a crash out, whatever the block holds and whether or
- * not memory runs out.
+ * not memory runs out. The functions are not async-signal-safe: do not call
+ * them from a signal handler.
+ *
+ * A host's life:
+ * - Process exit (returning from main, exit(), ExitProcess) may happen
+ *   while other threads are inside any of the functions: nothing is freed
+ *   then, and those threads go on getting right answers until the process
+ *   ends.
+ * - fork(): the child starts with no parsers at all; its thread has never
+ *   parsed there. What the parent's threads parsed stays in the parent.
+ * - Unloading (dlclose of the last reference, FreeLibrary) frees every
+ *   parser. It must not happen while another thread is inside a function,
+ *   or afterwards call one through a pointer kept from before: the code and
+ *   memory are gone, and such a call can crash.
  */
 #ifndef BRINDLEX_H
 #define BRINDLEX_H
@@ -133,7 +149,8 @@ BRINDLEX_API int32_t BRINDLEX_CALL VyrGetTagDataSize(const uint16_t *tag,
                                                      uint16_t *size) BRINDLEX_NOEXCEPT;
 
 /*
- * Discards this thread's records; the thread keeps its (empty) parser.
+ * Discards this thread's records and gives back the memory they used; the
+ * thread keeps its (empty) parser, a few hundred bytes.
  *
  * Returns BRINDLEX_SUCCESS, or BRINDLEX_FAILURE when this thread never
  * parsed.
