@@ -18,13 +18,17 @@
 // at process exit and leaves everything where it is: the memory goes back
 // with the process, and threads still at work keep valid parsers to the
 // end. One that finds no handler registered has no entry to free.
-#include <stdlib.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
 
 #include "boundary/platform.h"
+
+extern "C" {
+int __cxa_atexit(void (*function)(void*), void* argument, void* module);
+extern void* __dso_handle;
+}
 
 namespace brindlex::platform {
 namespace {
@@ -48,7 +52,7 @@ enum Teardown : int {
 };
 std::atomic<int> g_teardown{kNothingToFree};
 
-void OnProcessExit() { g_teardown.store(kProcessExiting); }
+void OnProcessExit(void*) { g_teardown.store(kProcessExiting); }
 
 // No entry is being made while the process forks: should the C library's
 // allocator not be fork-safe (some sanitizers' are not), the child then
@@ -85,7 +89,9 @@ std::uint32_t CurrentThreadId() noexcept {
 
 bool PrepareForFirstEntry() noexcept {
   if (g_teardown.load() != kNothingToFree) return true;
-  if (atexit(OnProcessExit) != 0) return false;
+  // Registered as this module's own (the C++ ABI's __cxa_atexit with the
+  // module's handle), so that unloading the module runs it and forgets it.
+  if (__cxa_atexit(OnProcessExit, nullptr, &__dso_handle) != 0) return false;
   g_teardown.store(kAtUnload);
   return true;
 }

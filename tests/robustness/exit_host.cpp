@@ -19,6 +19,12 @@
 
 #include "brindlex.h"
 
+// Under ThreadSanitizer: threads still running at exit are the point here,
+// not a leak to report.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options() { return "report_thread_leaks=0"; }
+#endif
+
 namespace {
 
 constexpr int kWorkers = 8;
