@@ -17,12 +17,14 @@
 
 #include "block_model.h"
 #include "brindlex.h"
+#include "exported_calls.h"
 #include "parser/memory_fault_injection.h"
 
 namespace {
 
 using brindlex_model::BlockModel;
 using brindlex_model::Bytes;
+using brindlex_test::Parse;
 using Records = std::map<std::uint16_t, Bytes>;
 
 struct Element {
@@ -88,11 +90,6 @@ struct Fixture {
   Bytes block;
   std::vector<Records> prefixes;
 };
-
-std::int32_t Parse(const Bytes& block) {
-  const auto length = static_cast<std::uint16_t>(block.size());
-  return VyrTagParse(block.data(), &length);
-}
 
 // The calling thread's records as the queries report them. Every size
 // must be backed by that many bytes: each value is copied into a buffer of

@@ -15,11 +15,13 @@
 
 #include "block_model.h"
 #include "brindlex.h"
+#include "exported_calls.h"
 
 namespace {
 
 using brindlex_model::BlockModel;
 using brindlex_model::Bytes;
+using brindlex_test::SizeOf;
 
 constexpr unsigned kWorkers = 96;
 constexpr unsigned kAliveAtOnce = 16;
@@ -62,8 +64,6 @@ struct Outcome {
   std::atomic<unsigned> mismatches{0};
   std::atomic<unsigned long> operations{0};
 };
-
-std::int32_t SizeOf(std::uint16_t tag, std::uint16_t* size) { return VyrGetTagDataSize(&tag, size); }
 
 void Work(unsigned worker, Outcome& outcome) {
   Random random(worker);
