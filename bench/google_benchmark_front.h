@@ -1,0 +1,42 @@
+// Registers the cases of measures.h with Google Benchmark.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_cases.h"
+
+namespace bench {
+
+// A case that starts a thread a Run runs a fixed number of times: timing
+// a batch of them the usual way would start hundreds of thousands.
+constexpr int kThreadStartsPerRun = 2000;
+
+template <class Factory>
+benchmark::internal::Benchmark* RegisterCase(const std::string& name, Factory factory) {
+  using Case = decltype(factory());
+  auto* registered = benchmark::RegisterBenchmark(name.c_str(), [factory](benchmark::State& state) {
+    auto measured = factory();
+    for (auto _ : state) {
+      if constexpr (TimesItself<Case>::value) {
+        double seconds = 0;
+        if (!measured.Run(&seconds)) {
+          state.SkipWithError("the case failed");
+          break;
+        }
+        state.SetIterationTime(seconds);
+      } else if (!measured.Run()) {
+        state.SkipWithError("the case failed");
+        break;
+      }
+    }
+    state.SetItemsProcessed(state.iterations());
+  });
+  if constexpr (TimesItself<Case>::value) {
+    registered->UseManualTime()->Iterations(kThreadStartsPerRun);
+  }
+  return registered;
+}
+
+}  // namespace bench
