@@ -85,6 +85,7 @@ bool FreshRegistry::Reload() {
   parsed_.clear();
   api_ = Api{};
   library_ = std::make_unique<brindlex_test::LoadedLibrary>(path_);
+  ++loads_;
   if (!library_->Loaded()) return false;
   api_ = Api{library_->parse, library_->size, library_->data, library_->release};
   const std::uint8_t endTag = BRINDLEX_END_TAG;

@@ -219,6 +219,8 @@ class FreshRegistry {
   const Api& api() const { return api_; }
   bool HasEntry(std::uint32_t id) const { return parsed_.count(id) != 0; }
   void AddEntry(std::uint32_t id) { parsed_.insert(id); }
+  // How many times the library was loaded.
+  unsigned loads() const { return loads_; }
 
  private:
   std::string path_;
@@ -226,6 +228,7 @@ class FreshRegistry {
   Api api_;
   std::set<std::uint32_t> parsed_;
   std::size_t entries_ = 0;
+  unsigned loads_ = 0;
 };
 
 // A new thread's first parse: the time from just before the thread starts

@@ -44,5 +44,9 @@ int main(int argc, char** argv) {
   }
   bench::NewThreadMeasures(registry, false, add);
   bench::SteadyMeasures(registry.api(), add);
-  return loop.Run() ? 0 : 1;
+  const bool ok = loop.Run();
+  // Each load past the first few is a new thread given an ended thread's
+  // id: a sample taken again on a fresh registry.
+  std::fprintf(stderr, "brindlex.dll loaded %u times\n", registry.loads());
+  return ok ? 0 : 1;
 }

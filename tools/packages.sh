@@ -9,7 +9,8 @@ BRINDLEX_TEST_PACKAGES+=(pkg-config dpkg-dev file python3)
 # The 32-bit Windows DLL: mingw-w64 cross compilers (posix for the build,
 # win32 for the runtime the DLL links), GoogleTest's sources
 # for the cross build, 32-bit Wine to run the tests.
-BRINDLEX_TEST_PACKAGES+=(g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 googletest wine wine32:i386)
+BRINDLEX_WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 googletest wine wine32:i386)
+BRINDLEX_TEST_PACKAGES+=("${BRINDLEX_WINDOWS_PACKAGES[@]}")
 # Robustness: clang with libFuzzer and its sanitizer runtimes (fuzz preset),
 # llvm-cov and llvm-profdata (coverage preset), valgrind (valgrind preset).
 # gcc's ASan, UBSan and TSan runtimes come with g++.
