@@ -1,28 +1,15 @@
 #include "bench_cases.h"
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 
 #include "loaded_library.h"
-
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "system.h"
 
 namespace bench {
 
-std::uint32_t CurrentThreadId() {
-#if defined(_WIN32)
-  return static_cast<std::uint32_t>(GetCurrentThreadId());
-#else
-  return static_cast<std::uint32_t>(gettid());
-#endif
-}
+using brindlex_test::CurrentThreadId;
 
 namespace {
 
@@ -32,17 +19,27 @@ double SecondsBetween(Clock::time_point start, Clock::time_point end) {
 
 }  // namespace
 
-LibraryParse::LibraryParse(const Api& api, std::vector<Block> blocks)
-    : api_(api), blocks_(std::move(blocks)) {
-  for (const Block& block : blocks_) sizes_.push_back(block.Size());
+double MedianOf(std::vector<double>& values) {
+  const std::size_t middle = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
+  const double upper = values[middle];
+  if (values.size() % 2 == 1) return upper;
+  const double lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
+  return (lower + upper) / 2;
 }
 
-MallocPerValueParse::MallocPerValueParse(std::vector<Block> blocks) : blocks_(std::move(blocks)) {
-  for (const Block& block : blocks_) floors_.push_back(std::make_unique<MallocPerValueFloor>(block));
+MallocPerValueParse::MallocPerValueParse(std::vector<Block> blocks)
+    : blocks_(std::move(blocks)), floors_(FloorsOf(blocks_)) {}
+
+std::vector<std::unique_ptr<MallocPerValueFloor>> MallocPerValueParse::FloorsOf(
+    const std::vector<Block>& blocks) {
+  std::vector<std::unique_ptr<MallocPerValueFloor>> floors;
+  for (const Block& block : blocks) floors.push_back(std::make_unique<MallocPerValueFloor>(block));
+  return floors;
 }
 
 LibraryQuery::LibraryQuery(const Api& api, const Block& block)
-    : api_(api), order_(QueryOrder(block)), buffer_(65535) {
+    : api_(api), tags_(QueryOrder(block)), buffer_(65535) {
   const std::uint16_t size = block.Size();
   parsed_ = api_.parse(block.bytes.data(), &size) == BRINDLEX_SUCCESS;
 }
@@ -63,7 +60,7 @@ __attribute__((noinline)) bool BareData(const BareMap& map, std::uint16_t tag,
   return true;
 }
 
-BareMapCase::BareMapCase(const Block& block) : order_(QueryOrder(block)), buffer_(65535) {
+BareMapCase::BareMapCase(const Block& block) : tags_(QueryOrder(block)), buffer_(65535) {
   for (const Element& element : block.elements) {
     const std::uint8_t* value = block.bytes.data() + element.valueOffset;
     map_[element.tag].assign(value, value + element.length);

@@ -5,7 +5,10 @@
 // of function pointers, whether the program links the library or loads it.
 //
 // Cases that start a thread time each Run themselves: Run(&seconds) gives
-// the time from just before the thread starts until its work is done.
+// the time from just before the thread starts until its work is done. Both
+// fronts report the median of those times beside their mean (median_ns),
+// and the ratio table reads the median: a thread that waits for a core now
+// and then would otherwise move the mean of thousands.
 #pragma once
 
 #include <chrono>
@@ -50,29 +53,46 @@ template <class Case>
 struct TimesItself<Case, std::void_t<decltype(std::declval<Case&>().Run(std::declval<double*>()))>>
     : std::true_type {};
 
-// The operating system's id of the calling thread, the library's key.
-std::uint32_t CurrentThreadId();
+// The median of `values` (not empty); reorders them.
+double MedianOf(std::vector<double>& values);
+
+// A list taken in turn, over and over: the blocks a parse case parses,
+// the tags a query case asks.
+template <class Item>
+class InTurn {
+ public:
+  explicit InTurn(std::vector<Item> items) : items_(std::move(items)) {}
+
+  Item& Next() {
+    Item& item = items_[next_];
+    next_ = next_ + 1 == items_.size() ? 0 : next_ + 1;
+    return item;
+  }
+
+ private:
+  std::vector<Item> items_;
+  std::size_t next_ = 0;
+};
 
 // Parses the blocks in turn, one a Run: one block re-parses the same tags,
 // two with different tags change the set of tags at every parse.
 class LibraryParse {
  public:
-  LibraryParse(const Api& api, std::vector<Block> blocks);
+  LibraryParse(const Api& api, std::vector<Block> blocks)
+      : api_(api), blocks_(std::move(blocks)) {}
   ~LibraryParse() { api_.release(); }
   LibraryParse(const LibraryParse&) = delete;
   LibraryParse& operator=(const LibraryParse&) = delete;
 
   bool Run() {
-    const std::size_t at = next_;
-    next_ = next_ + 1 == blocks_.size() ? 0 : next_ + 1;
-    return api_.parse(blocks_[at].bytes.data(), &sizes_[at]) == BRINDLEX_SUCCESS;
+    const Block& block = blocks_.Next();
+    const std::uint16_t size = block.Size();
+    return api_.parse(block.bytes.data(), &size) == BRINDLEX_SUCCESS;
   }
 
  private:
   Api api_;
-  std::vector<Block> blocks_;
-  std::vector<std::uint16_t> sizes_;
-  std::size_t next_ = 0;
+  InTurn<Block> blocks_;
 };
 
 // The walk-and-copy floor of the same blocks, in the same turn.
@@ -80,16 +100,11 @@ class WalkCopyParse {
  public:
   explicit WalkCopyParse(std::vector<Block> blocks) : blocks_(std::move(blocks)) {}
 
-  bool Run() {
-    const std::size_t at = next_;
-    next_ = next_ + 1 == blocks_.size() ? 0 : next_ + 1;
-    return floor_.Run(blocks_[at]);
-  }
+  bool Run() { return floor_.Run(blocks_.Next()); }
 
  private:
-  std::vector<Block> blocks_;
+  InTurn<Block> blocks_;
   WalkCopyFloor floor_;
-  std::size_t next_ = 0;
 };
 
 // The malloc-per-value floor of the same blocks, in the same turn.
@@ -98,17 +113,17 @@ class MallocPerValueParse {
   explicit MallocPerValueParse(std::vector<Block> blocks);
 
   bool Run() {
-    const std::size_t at = next_;
-    next_ = next_ + 1 == floors_.size() ? 0 : next_ + 1;
-    const bool ok = floors_[at]->Run();
-    Escape(floors_[at].get());
+    MallocPerValueFloor& floor = *floors_.Next();
+    const bool ok = floor.Run();
+    Escape(&floor);
     return ok;
   }
 
  private:
-  std::vector<Block> blocks_;
-  std::vector<std::unique_ptr<MallocPerValueFloor>> floors_;
-  std::size_t next_ = 0;
+  static std::vector<std::unique_ptr<MallocPerValueFloor>> FloorsOf(const std::vector<Block>& blocks);
+
+  std::vector<Block> blocks_;  // what the floors copy from
+  InTurn<std::unique_ptr<MallocPerValueFloor>> floors_;
 };
 
 // A size-then-data query pair, as a host asks it, cycling through the
@@ -122,7 +137,7 @@ class LibraryQuery {
 
   bool Run() {
     if (!parsed_) return false;
-    const std::uint16_t tag = NextTag();
+    const std::uint16_t tag = tags_.Next();
     std::uint16_t size = 0;
     const bool ok = api_.size(&tag, &size) == BRINDLEX_SUCCESS &&
                     api_.data(&tag, buffer_.data(), &size) == BRINDLEX_SUCCESS;
@@ -131,16 +146,9 @@ class LibraryQuery {
   }
 
  private:
-  std::uint16_t NextTag() {
-    const std::uint16_t tag = order_[next_];
-    next_ = next_ + 1 == order_.size() ? 0 : next_ + 1;
-    return tag;
-  }
-
   Api api_;
-  std::vector<std::uint16_t> order_;
+  InTurn<std::uint16_t> tags_;
   std::vector<std::uint8_t> buffer_;
-  std::size_t next_ = 0;
   bool parsed_ = false;
 };
 
@@ -160,16 +168,9 @@ class BareMapCase {
   explicit BareMapCase(const Block& block);
 
  protected:
-  std::uint16_t NextTag() {
-    const std::uint16_t tag = order_[next_];
-    next_ = next_ + 1 == order_.size() ? 0 : next_ + 1;
-    return tag;
-  }
-
   BareMap map_;
-  std::vector<std::uint16_t> order_;
+  InTurn<std::uint16_t> tags_;
   std::vector<std::uint8_t> buffer_;
-  std::size_t next_ = 0;
 };
 
 // The library's pair put to the map: a size, then the data.
@@ -178,7 +179,7 @@ class BareMapQuery : public BareMapCase {
   using BareMapCase::BareMapCase;
 
   bool Run() {
-    const std::uint16_t tag = NextTag();
+    const std::uint16_t tag = tags_.Next();
     std::uint16_t size = 0;
     const bool ok = BareSize(map_, tag, &size) && BareData(map_, tag, buffer_.data(), size);
     Escape(buffer_.data());
@@ -192,7 +193,7 @@ class BareFindQuery : public BareMapCase {
   using BareMapCase::BareMapCase;
 
   bool Run() {
-    auto it = map_.find(NextTag());
+    auto it = map_.find(tags_.Next());
     if (it == map_.end()) return false;
     std::memcpy(buffer_.data(), it->second.data(), it->second.size());
     Escape(buffer_.data());

@@ -8,12 +8,8 @@
 
 #include "bench_cases.h"
 #include "measures.h"
+#include "system.h"
 #include "timing_loop.h"
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "bench_cases.h"
 
@@ -18,6 +19,7 @@ benchmark::internal::Benchmark* RegisterCase(const std::string& name, Factory fa
   using Case = decltype(factory());
   auto* registered = benchmark::RegisterBenchmark(name.c_str(), [factory](benchmark::State& state) {
     auto measured = factory();
+    std::vector<double> samples;
     for (auto _ : state) {
       if constexpr (TimesItself<Case>::value) {
         double seconds = 0;
@@ -26,12 +28,14 @@ benchmark::internal::Benchmark* RegisterCase(const std::string& name, Factory fa
           break;
         }
         state.SetIterationTime(seconds);
+        samples.push_back(seconds);
       } else if (!measured.Run()) {
         state.SkipWithError("the case failed");
         break;
       }
     }
     state.SetItemsProcessed(state.iterations());
+    if (!samples.empty()) state.counters["median_ns"] = MedianOf(samples) * 1e9;
   });
   if constexpr (TimesItself<Case>::value) {
     registered->UseManualTime()->Iterations(kThreadStartsPerRun);

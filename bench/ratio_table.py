@@ -8,6 +8,7 @@ brindlex_registry_bench), the --dll files from brindlex_dll_bench (the DLL
 under Wine), which writes the same JSON form. Every figure is divided by its
 floor or baseline from the same run and the same process. With repetitions
 each figure ran several times; the table uses the median of the repetitions
+(for a figure that starts threads, of each repetition's median thread start)
 and shows the spread (coefficient of variation, stddev / mean) of the
 noisier of the two figures. Exits non-zero when a figure a column needs is
 missing; it never judges the numbers.
@@ -31,7 +32,12 @@ def load(paths):
                 continue
             name = re.sub(r"/(real_time|manual_time|iterations:\d+)", "", run["run_name"])
             run = dict(run)
-            run["real_time"] = run["real_time"] * NANOSECONDS[run.get("time_unit", "ns")]
+            # The cases that start a thread give the median of their runs
+            # too, which a thread that waited for a core does not move.
+            if "median_ns" in run:
+                run["real_time"] = run["median_ns"]
+            else:
+                run["real_time"] = run["real_time"] * NANOSECONDS[run.get("time_unit", "ns")]
             runs.setdefault(name, []).append(run)
     return runs
 

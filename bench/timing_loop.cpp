@@ -85,21 +85,23 @@ bool TimingLoop::Run() const {
         std::snprintf(line, sizeof line,
                       "%s    {\"name\": %s, \"run_name\": %s, \"run_type\": \"iteration\", "
                       "\"repetitions\": %d, \"repetition_index\": %d, \"iterations\": %llu, "
-                      "\"real_time\": %.6g, \"cpu_time\": %.6g, \"time_unit\": \"ns\"}",
+                      "\"real_time\": %.6g, \"cpu_time\": %.6g, \"time_unit\": \"ns\"",
                       separator, Quoted(figures_[f].name).c_str(), Quoted(figures_[f].name).c_str(),
                       options_.repetitions, r,
                       static_cast<unsigned long long>(result.repetition.iterations), nanoseconds,
                       nanoseconds);
         json += line;
+        if (result.repetition.medianSeconds >= 0) {
+          std::snprintf(line, sizeof line, ", \"median_ns\": %.6g",
+                        result.repetition.medianSeconds * 1e9);
+          json += line;
+        }
+        json += "}";
         separator = ",\n";
       }
     }
-    std::sort(times.begin(), times.end());
-    const double median = times.size() % 2 == 1
-                              ? times[times.size() / 2]
-                              : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
-    std::fprintf(stderr, "%-45s %12.1f ns (median of %d)\n", figures_[f].name.c_str(), median,
-                 options_.repetitions);
+    std::fprintf(stderr, "%-45s %12.1f ns (median of %d repetitions' means)\n",
+                 figures_[f].name.c_str(), MedianOf(times), options_.repetitions);
   }
   json += "\n  ]\n}\n";
 

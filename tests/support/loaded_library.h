@@ -7,15 +7,7 @@
 #include <string>
 
 #include "brindlex.h"
-
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "system.h"
 
 namespace brindlex_test {
 
