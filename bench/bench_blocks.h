@@ -1,6 +1,6 @@
 // The blocks the benchmarks parse and query, and the two floors a parse is
-// compared with: the work any parser whose records own their bytes has to
-// do, without the parser.
+// compared with: copying the values into memory kept from before, and
+// copying each into an allocation of its own.
 #pragma once
 
 #include <cstdint>

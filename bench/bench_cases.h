@@ -261,9 +261,9 @@ class NewThreadCopy {
 };
 
 // A new thread's first query (a size query, which creates no entry): the
-// time of the query alone. It asks the system for the thread's id and
-// looks it up in the registry under the lock. A thread whose id has an
-// entry would read that entry's records instead, so it is started again.
+// time of the query alone, which has to find out that the thread has no
+// entry. A thread whose id has an entry would read that entry's records
+// instead, so it is started again.
 class NewThreadQuery {
  public:
   NewThreadQuery(FreshRegistry& registry, std::size_t entries);
