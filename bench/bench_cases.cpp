@@ -28,6 +28,11 @@ double MedianOf(std::vector<double>& values) {
   return (lower + upper) / 2;
 }
 
+void ThreadSamples::Add(const ThreadSample& sample) {
+  seconds_.push_back(sample.seconds);
+  if (sample.floorSeconds >= 0) floorSeconds_.push_back(sample.floorSeconds);
+}
+
 MallocPerValueParse::MallocPerValueParse(std::vector<Block> blocks)
     : blocks_(std::move(blocks)), floors_(FloorsOf(blocks_)) {}
 
@@ -110,8 +115,15 @@ bool FreshRegistry::Reload() {
 NewThreadParse::NewThreadParse(FreshRegistry& registry, std::size_t entries, Block block)
     : registry_(registry), block_(std::move(block)), prepared_(registry.Prepare(entries)) {}
 
-bool NewThreadParse::Run(double* seconds) {
+bool NewThreadParse::Run(ThreadSample* sample) {
   if (!prepared_) return false;
+  floorFirst_ = !floorFirst_;
+  if (floorFirst_ && !TimeCopy(&sample->floorSeconds)) return false;
+  if (!TimeParse(&sample->seconds)) return false;
+  return floorFirst_ || TimeCopy(&sample->floorSeconds);
+}
+
+bool NewThreadParse::TimeParse(double* seconds) {
   const std::uint16_t size = block_.Size();
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const Api api = registry_.api();
@@ -136,7 +148,7 @@ bool NewThreadParse::Run(double* seconds) {
   return false;
 }
 
-bool NewThreadCopy::Run(double* seconds) {
+bool NewThreadParse::TimeCopy(double* seconds) {
   bool ok = false;
   Clock::time_point end;
   const Clock::time_point start = Clock::now();
@@ -151,7 +163,7 @@ bool NewThreadCopy::Run(double* seconds) {
 NewThreadQuery::NewThreadQuery(FreshRegistry& registry, std::size_t entries)
     : registry_(registry), prepared_(registry.Prepare(entries)) {}
 
-bool NewThreadQuery::Run(double* seconds) {
+bool NewThreadQuery::Run(ThreadSample* sample) {
   if (!prepared_) return false;
   const std::uint16_t tag = 1;
   const Api api = registry_.api();
@@ -168,7 +180,7 @@ bool NewThreadQuery::Run(double* seconds) {
       id = CurrentThreadId();
     }).join();
     if (!registry_.HasEntry(id)) {
-      *seconds = elapsed;
+      sample->seconds = elapsed;
       return true;
     }
   }

@@ -4,11 +4,14 @@
 // time the same code. The library's functions are reached through an Api
 // of function pointers, whether the program links the library or loads it.
 //
-// Cases that start a thread time each Run themselves: Run(&seconds) gives
-// the time from just before the thread starts until its work is done. Both
-// fronts report the median of those times beside their mean (median_ns),
-// and the ratio table reads the median: a thread that waits for a core now
-// and then would otherwise move the mean of thousands.
+// Cases that start a thread time each Run themselves: Run(&sample) gives
+// the time from just before the thread starts until its work is done, and
+// for a parse also the time of its floor, a thread started right before or
+// after it, so that both meet the machine in the same state. Both fronts
+// report the median of those times beside their mean (median_ns,
+// floor_median_ns), and the ratio table reads the medians: a thread that
+// waits for a core now and then would otherwise move the mean of
+// thousands.
 #pragma once
 
 #include <chrono>
@@ -45,16 +48,37 @@ inline void Escape(const void* memory) { asm volatile("" : : "g"(memory) : "memo
 
 using Clock = std::chrono::steady_clock;
 
-// Whether a case times each Run itself (Run(double* seconds)) rather than
+// The median of `values` (not empty); reorders them.
+double MedianOf(std::vector<double>& values);
+
+// What a case that times itself measured in one Run, in seconds.
+struct ThreadSample {
+  double seconds = 0;
+  double floorSeconds = -1;  // none when negative
+};
+
+// Whether a case times each Run itself (Run(ThreadSample*)) rather than
 // being timed over many Runs (Run()).
 template <class Case, class = void>
 struct TimesItself : std::false_type {};
 template <class Case>
-struct TimesItself<Case, std::void_t<decltype(std::declval<Case&>().Run(std::declval<double*>()))>>
+struct TimesItself<Case,
+                   std::void_t<decltype(std::declval<Case&>().Run(std::declval<ThreadSample*>()))>>
     : std::true_type {};
 
-// The median of `values` (not empty); reorders them.
-double MedianOf(std::vector<double>& values);
+// The medians of many ThreadSamples.
+class ThreadSamples {
+ public:
+  void Add(const ThreadSample& sample);
+  bool empty() const { return seconds_.empty(); }
+  double MedianSeconds() { return MedianOf(seconds_); }
+  bool HasFloor() const { return !floorSeconds_.empty(); }
+  double MedianFloorSeconds() { return MedianOf(floorSeconds_); }
+
+ private:
+  std::vector<double> seconds_;
+  std::vector<double> floorSeconds_;
+};
 
 // A list taken in turn, over and over: the blocks a parse case parses,
 // the tags a query case asks.
@@ -233,31 +257,28 @@ class FreshRegistry {
 };
 
 // A new thread's first parse: the time from just before the thread starts
-// until its parse returns. The thread then releases its records (untimed),
-// so that entries keep no values. Only a thread whose id has no entry
-// makes a first parse; when the system hands out an id that has one, the
-// library is reloaded to the registry's size and the thread started again.
+// until its parse returns; the thread then releases its records (untimed),
+// so that entries keep no values. Its floor, in the same Run: the same
+// thread start, and the block walked and copied into a buffer allocated
+// beforehand; the two take turns at going first.
+//
+// Only a thread whose id has no entry makes a first parse; when the system
+// hands out an id that has one, the library is reloaded to the registry's
+// size and the thread started again.
 class NewThreadParse {
  public:
   NewThreadParse(FreshRegistry& registry, std::size_t entries, Block block);
-  bool Run(double* seconds);
+  bool Run(ThreadSample* sample);
 
  private:
+  bool TimeParse(double* seconds);
+  bool TimeCopy(double* seconds);
+
   FreshRegistry& registry_;
   Block block_;
-  bool prepared_;
-};
-
-// Its floor: the same thread start, and the block walked and copied into a
-// buffer allocated beforehand.
-class NewThreadCopy {
- public:
-  explicit NewThreadCopy(Block block) : block_(std::move(block)) {}
-  bool Run(double* seconds);
-
- private:
-  Block block_;
   WalkCopyFloor floor_;
+  bool prepared_;
+  bool floorFirst_ = false;
 };
 
 // A new thread's first query (a size query, which creates no entry): the
@@ -267,7 +288,7 @@ class NewThreadCopy {
 class NewThreadQuery {
  public:
   NewThreadQuery(FreshRegistry& registry, std::size_t entries);
-  bool Run(double* seconds);
+  bool Run(ThreadSample* sample);
 
  private:
   FreshRegistry& registry_;

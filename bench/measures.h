@@ -51,7 +51,7 @@ void ThreadScalingMeasures(const Api& api, Add&& add) {
 }
 
 // A new thread's first call, on a library whose registry holds `entries`
-// entries, and the floor of its parse. `manyEntries` adds the figures at
+// entries; the parses with their floor. `manyEntries` adds the figures at
 // 10,000 entries, which need 10,000 distinct thread ids.
 template <class Add>
 void NewThreadMeasures(FreshRegistry& registry, bool manyEntries, Add&& add) {
@@ -60,8 +60,6 @@ void NewThreadMeasures(FreshRegistry& registry, bool manyEntries, Add&& add) {
       [fresh] { return NewThreadParse(*fresh, 1, MaximalBlock()); });
   add("new_thread_parse/tags20/entries/1",
       [fresh] { return NewThreadParse(*fresh, 1, TwentyTagBlock()); });
-  add("new_thread_copy/maximal", [] { return NewThreadCopy(MaximalBlock()); });
-  add("new_thread_copy/tags20", [] { return NewThreadCopy(TwentyTagBlock()); });
   add("new_thread_query/entries/1", [fresh] { return NewThreadQuery(*fresh, 1); });
   if (manyEntries) {
     constexpr std::size_t kMany = 10000;

@@ -10,7 +10,9 @@ floor or baseline from the same run and the same process. With repetitions
 each figure ran several times; the table uses the median of the repetitions
 (for a figure that starts threads, of each repetition's median thread start)
 and shows the spread (coefficient of variation, stddev / mean) of the
-noisier of the two figures. Exits non-zero when a figure a column needs is
+noisier of the two figures. A new thread's parse and its floor are timed in
+alternation in each repetition; their row is the median of the
+repetitions' ratios, with those ratios' spread. Exits non-zero when a figure a column needs is
 missing; it never judges the numbers.
 """
 import json
@@ -39,6 +41,11 @@ def load(paths):
             else:
                 run["real_time"] = run["real_time"] * NANOSECONDS[run.get("time_unit", "ns")]
             runs.setdefault(name, []).append(run)
+            # The floor a thread-start case timed beside it, in the same
+            # repetitions: a figure of its own, NAME:floor.
+            if "floor_median_ns" in run:
+                runs.setdefault(name + ":floor", []).append(
+                    {"real_time": run["floor_median_ns"]})
     return runs
 
 
@@ -83,9 +90,11 @@ TIME_ROWS = [
     ("parse, small block (10 tags of 16 bytes) / malloc-per-value floor",
      "parse/small/library", "parse/small/malloc_per_value", "<= 1.0", "", True),
     ("new thread: start + first parse / start + walk-and-copy, maximal block",
-     "new_thread_parse/maximal/entries/1", "new_thread_copy/maximal", "<= 1.5", "", True),
+     "new_thread_parse/maximal/entries/1", "new_thread_parse/maximal/entries/1:floor",
+     "<= 1.5", "", True),
     ("new thread: start + first parse / start + walk-and-copy, 20 tags of 16 bytes",
-     "new_thread_parse/tags20/entries/1", "new_thread_copy/tags20", "<= 1.5", "", True),
+     "new_thread_parse/tags20/entries/1", "new_thread_parse/tags20/entries/1:floor",
+     "<= 1.5", "", True),
     ("new thread: start + first parse, 20 tags, 10,000 entries / 1 entry",
      "new_thread_parse/tags20/entries/10000", "new_thread_parse/tags20/entries/1", "", "", False),
     ("new thread's first query, 10,000 entries / 1 entry",
@@ -108,17 +117,30 @@ ABSOLUTE_ROWS = [
     ("parse, maximal block, tags change every parse", "parse/alternating/library", True),
     ("parse, small block", "parse/small/library", True),
     ("new thread: start + first parse, maximal block", "new_thread_parse/maximal/entries/1", True),
+    ("new thread: start + walk-and-copy, maximal block",
+     "new_thread_parse/maximal/entries/1:floor", True),
     ("new thread: start + first parse, 20 tags", "new_thread_parse/tags20/entries/1", True),
+    ("new thread: start + walk-and-copy, 20 tags", "new_thread_parse/tags20/entries/1:floor", True),
     ("new thread: start + first parse, 20 tags, 10,000 entries",
      "new_thread_parse/tags20/entries/10000", False),
     ("query pair, 255 tags", "query/maximal/library", True),
     ("query pair, 1 tag", "query/one_tag/library", True),
+    ("new thread's first query", "new_thread_query/entries/1", True),
+    ("new thread's first query, 10,000 entries", "new_thread_query/entries/10000", False),
 ]
 
 
 def ratio(figures, subject, floor):
-    value = figures.median(subject) / figures.median(floor)
-    noise = max(figures.cv(subject), figures.cv(floor))
+    if floor == subject + ":floor":
+        # Timed in alternation within each repetition: the median of the
+        # repetitions' ratios, and their spread.
+        ratios = [s / f for s, f in zip(figures._values(subject, "real_time"),
+                                        figures._values(floor, "real_time"))]
+        value = statistics.median(ratios)
+        noise = statistics.stdev(ratios) / statistics.mean(ratios) if len(ratios) > 1 else 0.0
+    else:
+        value = figures.median(subject) / figures.median(floor)
+        noise = max(figures.cv(subject), figures.cv(floor))
     return f"{value:.2f}", f"{noise:.1%}"
 
 

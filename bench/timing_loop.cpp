@@ -96,6 +96,11 @@ bool TimingLoop::Run() const {
                         result.repetition.medianSeconds * 1e9);
           json += line;
         }
+        if (result.repetition.floorMedianSeconds >= 0) {
+          std::snprintf(line, sizeof line, ", \"floor_median_ns\": %.6g",
+                        result.repetition.floorMedianSeconds * 1e9);
+          json += line;
+        }
         json += "}";
         separator = ",\n";
       }

@@ -7,7 +7,7 @@
 //   until one batch takes at least --min-time seconds; that batch gives
 //   the repetition's time per Run.
 // - A case that times itself: --thread-starts Runs a repetition, their
-//   times summed, as Google Benchmark's manual time, and their median.
+//   times summed, as Google Benchmark's manual time, and their medians.
 // - Every figure runs --repetitions times, each repetition with a fresh
 //   case, all repetitions of all figures in one shuffled order.
 #pragma once
@@ -47,16 +47,17 @@ class TimingLoop {
       auto measured = factory();
       if constexpr (TimesItself<Case>::value) {
         double total = 0;
-        std::vector<double> samples;
+        ThreadSamples samples;
         for (int i = 0; i < options.threadStarts; ++i) {
-          double seconds = 0;
-          if (!measured.Run(&seconds)) return false;
-          total += seconds;
-          samples.push_back(seconds);
+          ThreadSample sample;
+          if (!measured.Run(&sample)) return false;
+          total += sample.seconds;
+          samples.Add(sample);
         }
         result->iterations = static_cast<std::uint64_t>(options.threadStarts);
         result->seconds = total;
-        result->medianSeconds = MedianOf(samples);
+        result->medianSeconds = samples.MedianSeconds();
+        if (samples.HasFloor()) result->floorMedianSeconds = samples.MedianFloorSeconds();
         return true;
       } else {
         for (std::uint64_t count = 1;; count *= 2) {
@@ -83,6 +84,7 @@ class TimingLoop {
     std::uint64_t iterations = 0;
     double seconds = 0;
     double medianSeconds = -1;  // of each Run, for cases that time themselves
+    double floorMedianSeconds = -1;
   };
   struct Figure {
     std::string name;
