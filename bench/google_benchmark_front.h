@@ -43,4 +43,13 @@ benchmark::internal::Benchmark* RegisterCase(const std::string& name, Factory fa
   return registered;
 }
 
+// Google Benchmark's own main, after the program registered its cases.
+inline int RunRegisteredCases(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace bench

@@ -13,9 +13,5 @@ int main(int argc, char** argv) {
   bench::ThreadScalingMeasures(api, [](const char* name, auto factory) {
     bench::RegisterCase(name, factory)->Apply(bench::ThreadCounts);
   });
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunRegisteredCases(argc, argv);
 }

@@ -17,9 +17,5 @@ int main(int argc, char** argv) {
   bench::FreshRegistry registry(BRINDLEX_LIBRARY_PATH);
   bench::NewThreadMeasures(registry, true,
                            [](const char* name, auto factory) { bench::RegisterCase(name, factory); });
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunRegisteredCases(argc, argv);
 }
