@@ -1,8 +1,9 @@
 // The benchmarks of measures.h against brindlex.dll, as a Windows host
 // loads it, timed by timing_loop.h in one process: the library's figures
 // and their floors side by side. tools/run-benchmarks runs it under Wine.
-// Only the registries of one entry: the system hands the ids of ended
-// threads to new ones at once, so 10,000 distinct ids are out of reach.
+// Only the registries of one entry: a thread start under Wine takes most
+// of a millisecond, so filling a registry of 10,000 would take seconds for
+// every repetition.
 #include <cstdio>
 #include <string>
 
@@ -41,8 +42,9 @@ int main(int argc, char** argv) {
   bench::NewThreadMeasures(registry, false, add);
   bench::SteadyMeasures(registry.api(), add);
   const bool ok = loop.Run();
-  // Each load past the first few is a new thread given an ended thread's
-  // id: a sample taken again on a fresh registry.
+  // The figures that start threads load the library afresh for a registry
+  // of the size they need, and again whenever a new thread was given an id
+  // that had an entry.
   std::fprintf(stderr, "brindlex.dll loaded %u times\n", registry.loads());
   return ok ? 0 : 1;
 }
