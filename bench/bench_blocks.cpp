@@ -48,6 +48,14 @@ Block SmallBlock() {
   return BuildBlock({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 16, true);
 }
 
+Block TwentyTagBlock() {
+  std::vector<std::uint16_t> tags(20);
+  std::iota(tags.begin(), tags.end(), std::uint16_t{1});
+  return BuildBlock(tags, 16, true);
+}
+
+Block OneTagBlock() { return BuildBlock({7}, 255, false); }
+
 std::vector<std::uint16_t> QueryOrder(const Block& block) {
   std::vector<std::uint16_t> order;
   for (const Element& element : block.elements) order.push_back(element.tag);
@@ -57,13 +65,34 @@ std::vector<std::uint16_t> QueryOrder(const Block& block) {
   return order;
 }
 
-CopyFloor::CopyFloor(const Block& block) : block_(block), buffers_(block.elements.size()) {}
+WalkCopyFloor::WalkCopyFloor() : buffer_(65535) {}
 
-CopyFloor::~CopyFloor() {
+bool WalkCopyFloor::Run(const Block& block) noexcept {
+  const std::uint8_t* bytes = block.bytes.data();
+  const std::size_t size = block.bytes.size();
+  std::size_t offset = 0;
+  std::size_t copied = 0;
+  while (offset < size) {
+    const std::uint8_t tag = bytes[offset++];
+    if (tag == kEndTag) return true;
+    if (offset == size) return false;
+    const std::uint8_t length = bytes[offset++];
+    if (length > size - offset) return false;
+    std::memcpy(buffer_.data() + copied, bytes + offset, length);
+    copied += length;
+    offset += length;
+  }
+  return true;
+}
+
+MallocPerValueFloor::MallocPerValueFloor(const Block& block)
+    : block_(block), buffers_(block.elements.size()) {}
+
+MallocPerValueFloor::~MallocPerValueFloor() {
   for (std::uint8_t* buffer : buffers_) std::free(buffer);
 }
 
-bool CopyFloor::Run() noexcept {
+bool MallocPerValueFloor::Run() noexcept {
   for (std::uint8_t*& buffer : buffers_) {
     std::free(buffer);
     buffer = nullptr;

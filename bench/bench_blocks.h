@@ -1,6 +1,6 @@
-// The blocks the benchmarks parse and query, and the floor a parse is
-// compared with: copying the same value bytes into one fresh allocation per
-// tag, which any parser whose records own their bytes has to do.
+// The blocks the benchmarks parse and query, and the two floors a parse is
+// compared with: copying the values into memory kept from before, and
+// copying each into an allocation of its own.
 #pragma once
 
 #include <cstdint>
@@ -32,18 +32,41 @@ Block MaximalBlockOtherTags();
 // What a profile usually holds: 10 tags of 16 bytes and the end tag.
 Block SmallBlock();
 
+// 20 tags of 16 bytes and the end tag.
+Block TwentyTagBlock();
+
+// One tag of 255 bytes, like each of the maximal block's: a query of it
+// against a query of the maximal block shows what 254 more tags cost.
+Block OneTagBlock();
+
 // The block's tags in shuffled order, the order the query loops ask them.
 std::vector<std::uint16_t> QueryOrder(const Block& block);
 
-// The floor of a parse: frees the previous round's buffers, then gives
-// every value a fresh allocation of its own size and copies it there, the
-// same allocations and copies a re-parse makes.
-class CopyFloor {
+// A floor of a parse that copies into memory it has kept: walks the
+// block's elements as the format reads (tag, then length, then value,
+// every field checked against the block's end, stopping at the end tag)
+// and copies every value into one buffer allocated beforehand.
+class WalkCopyFloor {
  public:
-  explicit CopyFloor(const Block& block);
-  ~CopyFloor();
-  CopyFloor(const CopyFloor&) = delete;
-  CopyFloor& operator=(const CopyFloor&) = delete;
+  WalkCopyFloor();
+
+  // False when the block is malformed (never for the blocks above).
+  bool Run(const Block& block) noexcept;
+
+ private:
+  std::vector<std::uint8_t> buffer_;
+};
+
+// A floor of a parse that gives every value memory of its own: frees the
+// previous round's buffers, then gives every value a fresh allocation of
+// its own size and copies it there, the same allocations and copies a
+// re-parse makes when it keeps nothing.
+class MallocPerValueFloor {
+ public:
+  explicit MallocPerValueFloor(const Block& block);
+  ~MallocPerValueFloor();
+  MallocPerValueFloor(const MallocPerValueFloor&) = delete;
+  MallocPerValueFloor& operator=(const MallocPerValueFloor&) = delete;
 
   // False when an allocation failed.
   bool Run() noexcept;

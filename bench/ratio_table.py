@@ -1,20 +1,30 @@
 #!/usr/bin/env python3
-"""Turns Google Benchmark JSON output into the table of ratios.
+"""Turns benchmark JSON output into the table of ratios.
 
-Every figure is divided by its floor or baseline from the same run. With
---benchmark_repetitions each benchmark ran several times; the table uses the
-median of the repetitions and shows the spread (coefficient of variation,
-stddev / mean) of the noisier of the two figures. Exits non-zero when a
-figure the table needs is missing; it never judges the numbers.
+    ratio_table.py [LINUX.json ...] [--dll DLL.json ...]
+
+The Linux files come from the Google Benchmark programs (brindlex_bench,
+brindlex_registry_bench), the --dll files from brindlex_dll_bench (the DLL
+under Wine), which writes the same JSON form. Every figure is divided by its
+floor or baseline from the same run and the same process. With repetitions
+each figure ran several times; the table uses the median of the repetitions
+(for a figure that starts threads, of each repetition's median thread start)
+and shows the spread (coefficient of variation, stddev / mean) of the
+noisier of the two figures. A new thread's parse and its floor are timed in
+alternation in each repetition; their row is the median of the
+repetitions' ratios, with those ratios' spread. Exits non-zero when a figure a column needs is
+missing; it never judges the numbers.
 """
 import json
 import re
 import statistics
 import sys
 
+NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
 
 def load(paths):
-    """run name -> list of repetitions (dicts of real_time, items_per_second)."""
+    """run name -> list of repetitions (dicts with real_time in ns)."""
     runs = {}
     for path in paths:
         with open(path, encoding="utf-8") as handle:
@@ -23,16 +33,25 @@ def load(paths):
             if run.get("run_type") != "iteration" or run.get("error_occurred"):
                 continue
             name = re.sub(r"/(real_time|manual_time|iterations:\d+)", "", run["run_name"])
+            run = dict(run)
+            # The cases that start a thread give the median of their runs
+            # too, which a thread that waited for a core does not move.
+            if "median_ns" in run:
+                run["real_time"] = run["median_ns"]
+            else:
+                run["real_time"] = run["real_time"] * NANOSECONDS[run.get("time_unit", "ns")]
             runs.setdefault(name, []).append(run)
+            # The floor a thread-start case timed beside it, in the same
+            # repetitions: a figure of its own, NAME:floor.
+            if "floor_median_ns" in run:
+                runs.setdefault(name + ":floor", []).append(
+                    {"real_time": run["floor_median_ns"]})
     return runs
 
 
 class Figures:
     def __init__(self, runs):
         self.runs = runs
-
-    def has(self, name):
-        return name in self.runs
 
     def _values(self, name, key):
         if name not in self.runs:
@@ -57,10 +76,75 @@ class Figures:
         return sorted(counts)
 
 
-def time_row(figures, label, subject, floor, goal):
-    ratio = figures.median(subject) / figures.median(floor)
-    noise = max(figures.cv(subject), figures.cv(floor))
-    return (label, f"{ratio:.2f}", goal, f"{noise:.1%}")
+# (what is compared, subject, floor or baseline, goal on Linux, goal for the
+# DLL, whether the DLL's run has the figures)
+TIME_ROWS = [
+    ("parse, maximal block (65535 bytes, 255 tags), same tags / walk-and-copy floor",
+     "parse/maximal/library", "parse/maximal/walk_copy", "<= 1.35", "<= 1.5", True),
+    ("parse, maximal block, tags change every parse / walk-and-copy floor",
+     "parse/alternating/library", "parse/alternating/walk_copy", "<= 1.5", "", True),
+    ("parse, maximal block, same tags / malloc-per-value floor",
+     "parse/maximal/library", "parse/maximal/malloc_per_value", "<= 1.25", "", True),
+    ("parse, maximal block, tags change every parse / malloc-per-value floor",
+     "parse/alternating/library", "parse/alternating/malloc_per_value", "", "", True),
+    ("parse, small block (10 tags of 16 bytes) / malloc-per-value floor",
+     "parse/small/library", "parse/small/malloc_per_value", "<= 1.0", "", True),
+    ("new thread: start + first parse / start + walk-and-copy, maximal block",
+     "new_thread_parse/maximal/entries/1", "new_thread_parse/maximal/entries/1:floor",
+     "<= 1.5", "", True),
+    ("new thread: start + first parse / start + walk-and-copy, 20 tags of 16 bytes",
+     "new_thread_parse/tags20/entries/1", "new_thread_parse/tags20/entries/1:floor",
+     "<= 1.5", "", True),
+    ("new thread: start + first parse / start + walk-and-copy, 20 tags, 10,000 entries",
+     "new_thread_parse/tags20/entries/10000", "new_thread_parse/tags20/entries/10000:floor",
+     "", "", False),
+    ("new thread: start + first parse, 20 tags, 10,000 entries / 1 entry",
+     "new_thread_parse/tags20/entries/10000", "new_thread_parse/tags20/entries/1", "", "", False),
+    ("new thread's first query, 10,000 entries / 1 entry",
+     "new_thread_query/entries/10000", "new_thread_query/entries/1", "<= 1.05", "", False),
+    ("query pair (size, then data), 255 tags / bare map pair",
+     "query/maximal/library", "query/maximal/map", "<= 0.6", "<= 0.8", True),
+    ("query pair, small block / bare map pair",
+     "query/small/library", "query/small/map", "", "", True),
+    ("query pair, 255 tags / 1 tag",
+     "query/maximal/library", "query/one_tag/library", "<= 1.15", "", True),
+    ("query pair, 255 tags / one inlined find and copy",
+     "query/maximal/library", "query/maximal/find", "", "", True),
+    ("query pair, small block / one inlined find and copy",
+     "query/small/library", "query/small/find", "", "", True),
+]
+
+# Figures whose time is shown as it is, for comparing builds.
+ABSOLUTE_ROWS = [
+    ("parse, maximal block, same tags", "parse/maximal/library", True),
+    ("parse, maximal block, tags change every parse", "parse/alternating/library", True),
+    ("parse, small block", "parse/small/library", True),
+    ("new thread: start + first parse, maximal block", "new_thread_parse/maximal/entries/1", True),
+    ("new thread: start + walk-and-copy, maximal block",
+     "new_thread_parse/maximal/entries/1:floor", True),
+    ("new thread: start + first parse, 20 tags", "new_thread_parse/tags20/entries/1", True),
+    ("new thread: start + walk-and-copy, 20 tags", "new_thread_parse/tags20/entries/1:floor", True),
+    ("new thread: start + first parse, 20 tags, 10,000 entries",
+     "new_thread_parse/tags20/entries/10000", False),
+    ("query pair, 255 tags", "query/maximal/library", True),
+    ("query pair, 1 tag", "query/one_tag/library", True),
+    ("new thread's first query", "new_thread_query/entries/1", True),
+    ("new thread's first query, 10,000 entries", "new_thread_query/entries/10000", False),
+]
+
+
+def ratio(figures, subject, floor):
+    if floor == subject + ":floor":
+        # Timed in alternation within each repetition: the median of the
+        # repetitions' ratios, and their spread.
+        ratios = [s / f for s, f in zip(figures._values(subject, "real_time"),
+                                        figures._values(floor, "real_time"))]
+        value = statistics.median(ratios)
+        noise = statistics.stdev(ratios) / statistics.mean(ratios) if len(ratios) > 1 else 0.0
+    else:
+        value = figures.median(subject) / figures.median(floor)
+        noise = max(figures.cv(subject), figures.cv(floor))
+    return f"{value:.2f}", f"{noise:.1%}"
 
 
 def efficiency(figures, prefix, threads):
@@ -85,42 +169,15 @@ def scaling_rows(figures, what, subject, baseline, goal_threads, goal):
         base, base_noise = efficiency(figures, baseline, threads)
         throughput = (figures.median(f"{subject}/threads:{threads}", "items_per_second") /
                       figures.median(f"{baseline}/threads:{threads}", "items_per_second"))
-        rows.append((
+        rows.append([
             f"{what}, {threads} threads: efficiency {own:.2f} vs baseline {base:.2f}"
             f" (throughput x{throughput:.2f} of baseline's)",
-            f"{own / base:.2f}",
-            goal if threads == goal_threads else "",
-            f"{max(own_noise, base_noise):.1%}"))
+            f"{own / base:.2f}", f"{max(own_noise, base_noise):.1%}",
+            goal if threads == goal_threads else ""])
     return rows
 
 
-def main(paths):
-    figures = Figures(load(paths))
-    rows = [
-        time_row(figures, "parse, maximal block (65535 bytes, 255 tags) / copy floor",
-                 "parse/maximal/library", "parse/maximal/floor", "<= 1.25"),
-        time_row(figures, "parse, small block (10 tags of 16 bytes) / copy floor",
-                 "parse/small/library", "parse/small/floor", "<= 1.6"),
-        time_row(figures, "parse, two maximal blocks with different tags in turn / copy floor",
-                 "parse/alternating/library", "parse/alternating/floor", ""),
-        time_row(figures, "query pair, maximal block / bare map pair",
-                 "query/maximal/library", "query/maximal/map", "<= 1.15"),
-        time_row(figures, "query pair, small block / bare map pair",
-                 "query/small/library", "query/small/map", ""),
-        time_row(figures, "query pair, maximal block / one inlined find and copy",
-                 "query/maximal/library", "query/maximal/find", ""),
-        time_row(figures, "query pair, small block / one inlined find and copy",
-                 "query/small/library", "query/small/find", ""),
-    ]
-    rows += scaling_rows(figures, "query pairs", "query_threads/maximal/library",
-                         "query_threads/maximal/map", 8, ">= 0.95")
-    rows += scaling_rows(figures, "maximal parses", "parse_threads/maximal/library",
-                         "parse_threads/maximal/floor", 0, "")
-    rows.append(time_row(figures, "new thread's first query, 10,000 entries / 1 entry",
-                         "new_thread_query/entries/10000", "new_thread_query/entries/1",
-                         "<= 1.05"))
-
-    header = ("measure", "ratio", "goal", "noise (cv)")
+def print_table(header, rows):
     widths = [max(len(row[i]) for row in rows + [header]) for i in range(len(header))]
     def line(cells):
         return "| " + " | ".join(cell.ljust(width) for cell, width in zip(cells, widths)) + " |"
@@ -130,10 +187,60 @@ def main(paths):
         print(line(row))
 
 
+def main(linux_paths, dll_paths):
+    linux = Figures(load(linux_paths)) if linux_paths else None
+    dll = Figures(load(dll_paths)) if dll_paths else None
+
+    header = ["measure"]
+    if linux:
+        header += ["Linux", "noise (cv)", "goal"]
+    if dll:
+        header += ["DLL under Wine", "noise (cv)", "goal"]
+    rows = []
+    for label, subject, floor, linux_goal, dll_goal, on_dll in TIME_ROWS:
+        if not linux and not on_dll:
+            continue
+        row = [label]
+        if linux:
+            row += [*ratio(linux, subject, floor), linux_goal]
+        if dll:
+            row += [*ratio(dll, subject, floor), dll_goal] if on_dll else ["-", "", ""]
+        rows.append(row)
+    if linux:
+        scaling = (scaling_rows(linux, "query pairs", "query_threads/maximal/library",
+                                "query_threads/maximal/map", 8, ">= 0.95") +
+                   scaling_rows(linux, "maximal parses", "parse_threads/maximal/library",
+                                "parse_threads/maximal/malloc_per_value", 0, ""))
+        for row in scaling:
+            rows.append(row + (["-", "", ""] if dll else []))
+    print_table(header, rows)
+
+    print()
+    header = ["figure (median)"] + (["Linux"] if linux else []) + (["DLL under Wine"] if dll else [])
+    rows = []
+    for label, name, on_dll in ABSOLUTE_ROWS:
+        if not linux and not on_dll:
+            continue
+        row = [label]
+        if linux:
+            row.append(f"{linux.median(name) / 1000:.3f} us")
+        if dll:
+            row.append(f"{dll.median(name) / 1000:.3f} us" if on_dll else "-")
+        rows.append(row)
+    print_table(header, rows)
+
+
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: ratio_table.py RESULTS.json...")
+    arguments = sys.argv[1:]
+    linux_paths, dll_paths, target = [], [], None
+    for argument in arguments:
+        if argument == "--dll":
+            target = dll_paths
+        else:
+            (linux_paths if target is None else dll_paths).append(argument)
+    if not linux_paths and not dll_paths:
+        sys.exit("usage: ratio_table.py [LINUX.json ...] [--dll DLL.json ...]")
     try:
-        main(sys.argv[1:])
+        main(linux_paths, dll_paths)
     except KeyError as missing:
         sys.exit(f"ratio_table.py: {missing.args[0]}")

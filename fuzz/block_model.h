@@ -22,17 +22,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 struct BlockModel {
   std::map<std::uint16_t, Bytes> records;
-  // Elements stored by the last Parse, in block order (the end element
-  // included), for tests that check which prefix of a block was kept.
-  std::vector<std::uint16_t> storedOrder;
-
-  bool Has(std::uint16_t tag) const { return records.count(tag) != 0; }
 
   // Result of the parse: true when the block was consumed or the end tag met.
   bool Parse(const std::uint8_t* block, std::size_t blockSize, unsigned idWidth,
              unsigned lengthWidth) {
     records.clear();
-    storedOrder.clear();
     const bool widthsOk = (idWidth == 1 || idWidth == 2) && (lengthWidth == 1 || lengthWidth == 2);
     if (!widthsOk) return false;
     std::size_t offset = 0;
@@ -42,7 +36,6 @@ struct BlockModel {
       if (idWidth == 2) tag |= static_cast<unsigned>(block[offset + 1]) << 8;
       if (tag == 255) {
         records[255] = Bytes();
-        storedOrder.push_back(255);
         return true;
       }
       const std::size_t lengthAt = offset + idWidth;
@@ -54,16 +47,12 @@ struct BlockModel {
       const std::size_t lastOffset = valueAt + length - 1;
       if (lastOffset >= blockSize) return false;  // value cut short
       records[static_cast<std::uint16_t>(tag)] = Bytes(block + valueAt, block + valueAt + length);
-      storedOrder.push_back(static_cast<std::uint16_t>(tag));
       offset = lastOffset + 1;
     }
     return true;
   }
 
-  void Release() {
-    records.clear();
-    storedOrder.clear();
-  }
+  void Release() { records.clear(); }
 };
 
 }  // namespace brindlex_model

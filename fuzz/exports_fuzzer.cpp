@@ -14,29 +14,15 @@
 #include "block_model.h"
 #include "brindlex.h"
 #include "fuzz_check.h"
+#include "fuzz_input.h"
 
 namespace {
 
 using brindlex_model::BlockModel;
 using brindlex_model::Bytes;
+using brindlex_fuzz::ExactCopy;
 
 constexpr std::uint16_t kNoSize = 0xFFFF;  // a block of 65535 bytes holds no value this long
-
-// The block copied into an allocation of exactly its size, so that reading
-// one byte past it is an out-of-bounds read the sanitizer reports.
-class ExactCopy {
- public:
-  ExactCopy(const std::uint8_t* bytes, std::size_t size)
-      : bytes_(size == 0 ? nullptr : new std::uint8_t[size]), size_(size) {
-    if (size > 0) std::memcpy(bytes_.get(), bytes, size);
-  }
-  const std::uint8_t* data() const { return bytes_.get(); }
-  std::uint16_t size() const { return static_cast<std::uint16_t>(size_); }
-
- private:
-  std::unique_ptr<std::uint8_t[]> bytes_;
-  std::size_t size_;
-};
 
 // What a buffer must hold where the library may not write: a byte that no
 // value byte at that position can be mistaken for.
@@ -160,13 +146,12 @@ class Session {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const std::size_t scriptLength = data[0] % 16u;
-  if (size < 1 + scriptLength) return 0;
-  const std::uint8_t* script = data + 1;
-  const std::uint8_t* block = script + scriptLength;
-  std::size_t blockSize = size - 1 - scriptLength;
-  if (blockSize > 65535) blockSize = 65535;
+  brindlex_fuzz::Input input;
+  if (!brindlex_fuzz::SplitInput(data, size, 1, &input)) return 0;
+  const std::uint8_t* script = input.script;
+  const std::size_t scriptLength = input.scriptLength;
+  const std::uint8_t* block = input.block;
+  const std::size_t blockSize = input.blockSize;
 
   FUZZ_CHECK(VyrbrindlexVer() == BRINDLEX_VERSION_WORD);
   Session session;

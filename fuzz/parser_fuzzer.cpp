@@ -10,6 +10,7 @@
 
 #include "block_model.h"
 #include "fuzz_check.h"
+#include "fuzz_input.h"
 #include "parser/tag_parser.h"
 
 namespace {
@@ -97,11 +98,10 @@ class Parse {
   // The block (or a prefix of it) copied into an allocation of exactly its
   // size, so that reading a byte past it is caught.
   void operator()(const std::uint8_t* bytes, std::size_t size) {
-    std::unique_ptr<std::uint8_t[]> block(size == 0 ? nullptr : new std::uint8_t[size]);
-    if (size > 0) std::memcpy(block.get(), bytes, size);
-    const auto length = static_cast<std::uint16_t>(size);
-    const bool expected = model_.Parse(block.get(), length, parser_.idWidth, parser_.lengthWidth);
-    FUZZ_CHECK(parser_.TagParse(block.get(), length) == (expected ? 1 : 0));
+    const brindlex_fuzz::ExactCopy block(bytes, size);
+    const std::uint16_t length = block.size();
+    const bool expected = model_.Parse(block.data(), length, parser_.idWidth, parser_.lengthWidth);
+    FUZZ_CHECK(parser_.TagParse(block.data(), length) == (expected ? 1 : 0));
     CheckRecords(parser_, model_);
   }
 
@@ -113,14 +113,13 @@ class Parse {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
+  brindlex_fuzz::Input input;
+  if (!brindlex_fuzz::SplitInput(data, size, 2, &input)) return 0;
   const unsigned widths = data[0];
-  const std::size_t scriptLength = data[1] % 16u;
-  if (size < 2 + scriptLength) return 0;
-  const std::uint8_t* script = data + 2;
-  const std::uint8_t* block = script + scriptLength;
-  std::size_t blockSize = size - 2 - scriptLength;
-  if (blockSize > 65535) blockSize = 65535;
+  const std::uint8_t* script = input.script;
+  const std::size_t scriptLength = input.scriptLength;
+  const std::uint8_t* block = input.block;
+  const std::size_t blockSize = input.blockSize;
 
   CMProfTagParser parser;
   FUZZ_CHECK(parser.idWidth == 1 && parser.lengthWidth == 1 && parser.tags.empty());

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "brindlex.h"
+#include "exported_calls.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using brindlex_test::Bytes;
+using brindlex_test::DataOf;
+using brindlex_test::Parse;
+using brindlex_test::SizeOf;
 
 const Bytes kOneTag = {0x01, 0x02, 0xAA, 0xBB};
 const Bytes kOneTagAndEnd = {0x01, 0x01, 0xAA, 0xFF};
@@ -20,25 +24,16 @@ const Bytes kTwoTagsAndEnd = {0x01, 0x01, 0xAA, 0x02, 0x01, 0xBB, 0xFF};
 constexpr std::uint8_t kUntouched = 0xEE;
 constexpr std::uint16_t kUnwritten = 0x7777;
 
-std::int32_t Parse(const Bytes& block) {
-  const auto length = static_cast<std::uint16_t>(block.size());
-  return VyrTagParse(block.data(), &length);
-}
-
-std::int32_t SizeOf(std::uint16_t tag, std::uint16_t* size) { return VyrGetTagDataSize(&tag, size); }
-
-std::int32_t DataOf(std::uint16_t tag, Bytes& buffer, std::uint16_t capacity) {
-  return VyrGetTagData(&tag, buffer.data(), &capacity);
-}
-
 // Runs `body` on a thread of its own: a thread that has never parsed.
 template <class Body>
 void OnNewThread(Body body) {
   std::thread(body).join();
 }
 
+// BRINDLEX_TEST_VERSION_WORD comes from the project's version apart from
+// the header, so a header configured wrong fails here too.
 TEST(Version, IsTheVersionWord) {
-  EXPECT_EQ(VyrbrindlexVer(), 0x01000502u);
+  EXPECT_EQ(VyrbrindlexVer(), BRINDLEX_TEST_VERSION_WORD);
   EXPECT_EQ(VyrbrindlexVer(), BRINDLEX_VERSION_WORD);
   EXPECT_EQ(BRINDLEX_FAILURE, static_cast<std::int32_t>(0x80000000u));
 }

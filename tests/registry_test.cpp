@@ -7,11 +7,12 @@
 
 #include "boundary/platform.h"
 #include "brindlex.h"
+#include "exported_calls.h"
 #include "fake_platform.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using brindlex_test::Bytes;
 
 class Registry : public ::testing::Test {
  protected:
@@ -27,12 +28,8 @@ void OnThreadWithId(std::uint32_t id, Body body) {
   }).join();
 }
 
-std::int32_t Parse(const Bytes& block) {
-  const auto length = static_cast<std::uint16_t>(block.size());
-  return VyrTagParse(block.data(), &length);
-}
-
-std::int32_t SizeOf(std::uint16_t tag, std::uint16_t* size) { return VyrGetTagDataSize(&tag, size); }
+using brindlex_test::Parse;
+using brindlex_test::SizeOf;
 
 TEST_F(Registry, ReusedIdInheritsTheEntryAndItsRecords) {
   OnThreadWithId(42, [] { ASSERT_EQ(Parse(Bytes{0x03, 0x01, 0x99}), BRINDLEX_SUCCESS); });
@@ -86,8 +83,8 @@ TEST_F(Registry, ReusedIdWhoseFirstCallIsAParseTakesOverTheEntry) {
   });
 }
 
-// More thread ids than the registry's fast index holds, and the id 0, which
-// no kernel hands out but a platform could: every one finds its own parser.
+// Thousands of thread ids, and the id 0, which no kernel hands out but a
+// platform could: every one finds its own parser.
 TEST_F(Registry, EveryIdFindsItsOwnParserHoweverManyThereAre) {
   constexpr std::uint32_t kIds = 13000;
   std::thread([] {

@@ -16,8 +16,9 @@ BRINDLEX_TEST_PACKAGES+=(python3-venv python3-setuptools python3-wheel)
 # for the import library; clang-cl (clang-tools-14, with clang) and
 # lld-link (lld) for the Visual C++-style host; pefile for the DLL's checks;
 # pkg-config for the zip's pkg-config file.
-BRINDLEX_TEST_PACKAGES+=(g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 googletest wine wine32:i386)
-BRINDLEX_TEST_PACKAGES+=(llvm clang clang-tools-14 lld python3-pefile pkg-config)
+BRINDLEX_WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 googletest wine wine32:i386)
+BRINDLEX_WINDOWS_PACKAGES+=(llvm clang clang-tools-14 lld python3-pefile pkg-config)
+BRINDLEX_TEST_PACKAGES+=("${BRINDLEX_WINDOWS_PACKAGES[@]}")
 # Robustness: clang with libFuzzer and its sanitizer runtimes (fuzz preset),
 # llvm-cov and llvm-profdata (coverage preset), valgrind (valgrind preset).
 # gcc's ASan, UBSan and TSan runtimes come with g++.

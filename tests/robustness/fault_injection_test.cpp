@@ -17,12 +17,14 @@
 
 #include "block_model.h"
 #include "brindlex.h"
+#include "exported_calls.h"
 #include "parser/memory_fault_injection.h"
 
 namespace {
 
 using brindlex_model::BlockModel;
 using brindlex_model::Bytes;
+using brindlex_test::Parse;
 using Records = std::map<std::uint16_t, Bytes>;
 
 struct Element {
@@ -89,11 +91,6 @@ struct Fixture {
   std::vector<Records> prefixes;
 };
 
-std::int32_t Parse(const Bytes& block) {
-  const auto length = static_cast<std::uint16_t>(block.size());
-  return VyrTagParse(block.data(), &length);
-}
-
 // The calling thread's records as the queries report them. Every size
 // must be backed by that many bytes: each value is copied into a buffer of
 // exactly its size, and one byte less must be refused.
@@ -155,6 +152,29 @@ void Settle(const Fixture& fixture) {
 
 constexpr std::uint64_t kGiveUp = 100000;  // far above any parse's allocations
 
+// On the calling thread: fails allocation N = 1, 2, ... of `fixture`'s
+// parse, each run after `before` (false stops), until a run hits no
+// failure; after every run the thread must hold exactly the blocks it held
+// before the first. Returns the N of the clean run.
+template <class Before>
+std::uint64_t FailEveryAllocation(const Fixture& fixture, Mode mode, const char* what,
+                                  Before before) {
+  Settle(fixture);
+  const std::int64_t settled = BrindlexFaultLiveBlocks();
+  std::uint64_t failAt = 1;
+  for (; failAt < kGiveUp; ++failAt) {
+    if (!before()) break;
+    const bool clean = FaultyParse(fixture, failAt, mode);
+    Settle(fixture);
+    const std::int64_t live = BrindlexFaultLiveBlocks();
+    EXPECT_EQ(live, settled) << Name(mode) << " N=" << failAt << " leaked";
+    if (clean || live != settled) break;
+  }
+  std::printf("%s, %s: %llu allocation points\n", what, Name(mode),
+              static_cast<unsigned long long>(failAt));
+  return failAt;
+}
+
 // Runs `body` on a new thread and leaves that thread parked until the end
 // of the test, so that no later thread is handed its id (and its entry):
 // each really is a thread's first parse.
@@ -195,17 +215,8 @@ class FaultInjection : public ::testing::TestWithParam<Mode> {};
 TEST_P(FaultInjection, ParseOfAManyTagBlock) {
   const Fixture fixture(ManyTags(230, 24, 3), true);
   std::thread([&] {
-    Settle(fixture);
-    const std::int64_t settled = BrindlexFaultLiveBlocks();
-    std::uint64_t failAt = 1;
-    for (; failAt < kGiveUp; ++failAt) {
-      const bool clean = FaultyParse(fixture, failAt, GetParam());
-      Settle(fixture);
-      ASSERT_EQ(BrindlexFaultLiveBlocks(), settled) << Name(GetParam()) << " N=" << failAt << " leaked";
-      if (clean) break;
-    }
-    std::printf("many-tag parse, %s: %llu allocation points\n", Name(GetParam()),
-                static_cast<unsigned long long>(failAt));
+    const std::uint64_t failAt =
+        FailEveryAllocation(fixture, GetParam(), "many-tag parse", [] { return true; });
     EXPECT_GT(failAt, 230u) << "after a release, every distinct tag needs a node again";
   }).join();
 }
@@ -239,18 +250,11 @@ TEST_P(FaultInjection, ReparseOverExistingRecords) {
   const Fixture earlier(ManyTags(120, 10, 5), false);
   const Fixture later(ManyTags(150, 30, 9), true);
   std::thread([&] {
-    Settle(later);
-    const std::int64_t settled = BrindlexFaultLiveBlocks();
-    std::uint64_t failAt = 1;
-    for (; failAt < kGiveUp; ++failAt) {
-      ASSERT_EQ(Parse(earlier.block), BRINDLEX_SUCCESS);
-      const bool clean = FaultyParse(later, failAt, GetParam());
-      Settle(later);
-      ASSERT_EQ(BrindlexFaultLiveBlocks(), settled) << Name(GetParam()) << " N=" << failAt << " leaked";
-      if (clean) break;
-    }
-    std::printf("re-parse over records, %s: %llu allocation points\n", Name(GetParam()),
-                static_cast<unsigned long long>(failAt));
+    FailEveryAllocation(later, GetParam(), "re-parse over records", [&] {
+      const bool parsed = Parse(earlier.block) == BRINDLEX_SUCCESS;
+      EXPECT_TRUE(parsed) << "the earlier block must parse";
+      return parsed;
+    });
   }).join();
 }
 

@@ -15,24 +15,17 @@
 #include <vector>
 
 #include "brindlex.h"
+#include "exported_calls.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using brindlex_test::Bytes;
+using brindlex_test::DataOf;
+using brindlex_test::Parse;
+using brindlex_test::SizeOf;
 
 const Bytes kParentBlock = {0x05, 0x02, 0xAA, 0xBB, 0xFF};
 const Bytes kChildBlock = {0x05, 0x01, 0xCC};
-
-std::int32_t Parse(const Bytes& block) {
-  const auto length = static_cast<std::uint16_t>(block.size());
-  return VyrTagParse(block.data(), &length);
-}
-
-std::int32_t SizeOf(std::uint16_t tag, std::uint16_t* size) { return VyrGetTagDataSize(&tag, size); }
-
-std::int32_t DataOf(std::uint16_t tag, std::uint8_t* buffer, std::uint16_t capacity) {
-  return VyrGetTagData(&tag, buffer, &capacity);
-}
 
 // What the child checks, one bit per check that went wrong; its exit code.
 enum ChildFault {

@@ -3,7 +3,6 @@
 // registry (for new threads and for those that parsed before the unload),
 // and the parsers of the last cycle are gone. Run under LeakSanitizer or
 // valgrind, whatever a cycle left behind is reported as a leak.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "loaded_library.h"
+
 #ifndef BRINDLEX_LIBRARY_PATH
 #error "BRINDLEX_LIBRARY_PATH must name the shared library"
 #endif
@@ -24,58 +25,30 @@ namespace {
 constexpr int kCycles = 40;
 constexpr unsigned kResidents = 4;     // threads alive across every reload
 constexpr unsigned kShortLived = 3;    // threads of one cycle only
-constexpr std::int32_t kSuccess = 0;
-constexpr std::int32_t kFailure = INT32_MIN;
 
-struct Library {
-  void* handle = nullptr;
-  std::int32_t (*parse)(const std::uint8_t*, const std::uint16_t*) = nullptr;
-  std::int32_t (*size)(const std::uint16_t*, std::uint16_t*) = nullptr;
-  std::int32_t (*data)(const std::uint16_t*, std::uint8_t*, const std::uint16_t*) = nullptr;
-  std::int32_t (*release)() = nullptr;
-};
+using brindlex_test::LoadedLibrary;
 
-template <class F>
-void Resolve(void* handle, const char* name, F* function) {
-  *function = reinterpret_cast<F>(dlsym(handle, name));
-}
-
-Library Open() {
-  Library lib;
-  lib.handle = dlopen(BRINDLEX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-  if (lib.handle == nullptr) return lib;
-  Resolve(lib.handle, "VyrTagParse", &lib.parse);
-  Resolve(lib.handle, "VyrGetTagDataSize", &lib.size);
-  Resolve(lib.handle, "VyrGetTagData", &lib.data);
-  Resolve(lib.handle, "VyrReleaseTagData", &lib.release);
-  return lib;
-}
-
-bool IsLoaded() {
-  void* handle = dlopen(BRINDLEX_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
-  if (handle != nullptr) dlclose(handle);
-  return handle != nullptr;
-}
+bool IsLoaded() { return LoadedLibrary::IsLoaded(BRINDLEX_LIBRARY_PATH); }
 
 // The calling thread has no entry in the registry of `lib`.
-void ExpectNoEntry(const Library& lib, const char* who, int cycle) {
+void ExpectNoEntry(const LoadedLibrary& lib, const char* who, int cycle) {
   const std::uint16_t tag = 255;
   std::uint16_t size = 0x7777;
-  EXPECT_EQ(lib.size(&tag, &size), kFailure) << who << ", cycle " << cycle << ": stale entry";
+  EXPECT_EQ(lib.size(&tag, &size), BRINDLEX_FAILURE) << who << ", cycle " << cycle << ": stale entry";
   EXPECT_EQ(size, 0x7777);
-  EXPECT_EQ(lib.release(), kFailure) << who << ", cycle " << cycle;
+  EXPECT_EQ(lib.release(), BRINDLEX_FAILURE) << who << ", cycle " << cycle;
 }
 
 // Parses a block whose one value names the thread and the cycle, and
 // reads it back.
-void ParseAndCheck(const Library& lib, std::uint8_t who, int cycle) {
+void ParseAndCheck(const LoadedLibrary& lib, std::uint8_t who, int cycle) {
   const std::uint8_t block[] = {0x07, 0x02, who, static_cast<std::uint8_t>(cycle), 0xFF};
   const std::uint16_t length = sizeof block;
-  ASSERT_EQ(lib.parse(block, &length), kSuccess);
+  ASSERT_EQ(lib.parse(block, &length), BRINDLEX_SUCCESS);
   const std::uint16_t tag = 7;
   const std::uint16_t capacity = 2;
   std::uint8_t value[2] = {0, 0};
-  ASSERT_EQ(lib.data(&tag, value, &capacity), kSuccess);
+  ASSERT_EQ(lib.data(&tag, value, &capacity), BRINDLEX_SUCCESS);
   EXPECT_EQ(value[0], who);
   EXPECT_EQ(value[1], static_cast<std::uint8_t>(cycle));
 }
@@ -123,9 +96,8 @@ TEST(ReloadCycles, EveryReloadStartsEmptyAndNothingLeaks) {
 
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     ASSERT_FALSE(IsLoaded());
-    const Library lib = Open();
-    ASSERT_NE(lib.handle, nullptr) << dlerror();
-    ASSERT_TRUE(lib.parse && lib.size && lib.data && lib.release);
+    LoadedLibrary lib(BRINDLEX_LIBRARY_PATH);
+    ASSERT_TRUE(lib.Loaded()) << lib.Error();
 
     // Threads that parsed before the unload (and remember their parser in
     // thread-local storage) find nothing in the new registry.
@@ -141,14 +113,14 @@ TEST(ReloadCycles, EveryReloadStartsEmptyAndNothingLeaks) {
       shortLived.emplace_back([&lib, i, cycle] {
         ParseAndCheck(lib, static_cast<std::uint8_t>(100 + i), cycle);
         if (i == 0) {
-          EXPECT_EQ(lib.release(), kSuccess);
+          EXPECT_EQ(lib.release(), BRINDLEX_SUCCESS);
         }
       });
     }
     for (std::thread& thread : shortLived) thread.join();
     ParseAndCheck(lib, 200, cycle);
 
-    ASSERT_EQ(dlclose(lib.handle), 0);
+    ASSERT_TRUE(lib.Close());
     ASSERT_FALSE(IsLoaded()) << "cycle " << cycle << ": the library must really unload";
   }
   std::printf("reload: %d load-unload cycles, %u resident and %u short-lived threads each\n",
@@ -158,10 +130,10 @@ TEST(ReloadCycles, EveryReloadStartsEmptyAndNothingLeaks) {
 // The library's fork handler goes with it: a fork after the last unload
 // must not call into unmapped code.
 TEST(ReloadCycles, ForkAfterUnloadIsSafe) {
-  const Library lib = Open();
-  ASSERT_NE(lib.handle, nullptr) << dlerror();
+  LoadedLibrary lib(BRINDLEX_LIBRARY_PATH);
+  ASSERT_TRUE(lib.Loaded()) << lib.Error();
   ParseAndCheck(lib, 1, 0);
-  ASSERT_EQ(dlclose(lib.handle), 0);
+  ASSERT_TRUE(lib.Close());
   ASSERT_FALSE(IsLoaded());
   const pid_t child = fork();
   ASSERT_NE(child, -1);

@@ -15,11 +15,14 @@
 
 #include "block_model.h"
 #include "brindlex.h"
+#include "exported_calls.h"
 
 namespace {
 
 using brindlex_model::BlockModel;
 using brindlex_model::Bytes;
+using brindlex_test::Parse;
+using brindlex_test::SizeOf;
 
 constexpr unsigned kWorkers = 96;
 constexpr unsigned kAliveAtOnce = 16;
@@ -63,8 +66,6 @@ struct Outcome {
   std::atomic<unsigned long> operations{0};
 };
 
-std::int32_t SizeOf(std::uint16_t tag, std::uint16_t* size) { return VyrGetTagDataSize(&tag, size); }
-
 void Work(unsigned worker, Outcome& outcome) {
   Random random(worker);
   std::vector<Bytes> blocks;
@@ -85,9 +86,8 @@ void Work(unsigned worker, Outcome& outcome) {
     const std::uint32_t choice = op == 0 ? 0 : random.Next(10);
     if (choice < 2) {
       const Bytes& block = blocks[random.Next(kBlocksPerWorker)];
-      const auto length = static_cast<std::uint16_t>(block.size());
       const bool ok = model.Parse(block.data(), block.size(), 1, 1);
-      expect(VyrTagParse(block.data(), &length) == (ok ? BRINDLEX_SUCCESS : BRINDLEX_FAILURE));
+      expect(Parse(block) == (ok ? BRINDLEX_SUCCESS : BRINDLEX_FAILURE));
     } else if (choice < 5) {
       const std::uint16_t tag = pickTag();
       std::uint16_t size = 0xFFFF;

@@ -159,7 +159,7 @@ TEST(LoadedDll, EveryFunctionIsCallerPops) {
 TEST(LoadedDll, TheVersionWordThroughTheLoadedFunction) {
   Library lib = Load();
   ASSERT_NE(lib.version, nullptr);
-  EXPECT_EQ(lib.version(), 0x01000502u);
+  EXPECT_EQ(lib.version(), BRINDLEX_TEST_VERSION_WORD);
   EXPECT_TRUE(FreeLibrary(lib.module));
 }
 

@@ -1,0 +1,298 @@
+// What the benchmarks time, apart from how they time it: each case is one
+// operation (Run) on state its constructor prepares, so that the Google
+// Benchmark programs on Linux and the DLL's own timing loop under Wine
+// time the same code. The library's functions are reached through an Api
+// of function pointers, whether the program links the library or loads it.
+//
+// Cases that start a thread time each Run themselves: Run(&sample) gives
+// the time from just before the thread starts until its work is done, and
+// for a parse also the time of its floor, a thread started right before or
+// after it, so that both meet the machine in the same state. Both fronts
+// report the median of those times beside their mean (median_ns,
+// floor_median_ns), and the ratio table reads the medians: a thread that
+// waits for a core now and then would otherwise move the mean of
+// thousands.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "bench_blocks.h"
+#include "brindlex.h"
+
+namespace brindlex_test {
+class LoadedLibrary;
+}
+
+namespace bench {
+
+struct Api {
+  decltype(&VyrTagParse) parse = nullptr;
+  decltype(&VyrGetTagDataSize) size = nullptr;
+  decltype(&VyrGetTagData) data = nullptr;
+  decltype(&VyrReleaseTagData) release = nullptr;
+};
+
+// Keeps the compiler from dropping the stores to `memory`, or from
+// assuming anything about memory across this point.
+inline void Escape(const void* memory) { asm volatile("" : : "g"(memory) : "memory"); }
+
+using Clock = std::chrono::steady_clock;
+
+// The median of `values` (not empty); reorders them.
+double MedianOf(std::vector<double>& values);
+
+// What a case that times itself measured in one Run, in seconds.
+struct ThreadSample {
+  double seconds = 0;
+  double floorSeconds = -1;  // none when negative
+};
+
+// Whether a case times each Run itself (Run(ThreadSample*)) rather than
+// being timed over many Runs (Run()).
+template <class Case, class = void>
+struct TimesItself : std::false_type {};
+template <class Case>
+struct TimesItself<Case,
+                   std::void_t<decltype(std::declval<Case&>().Run(std::declval<ThreadSample*>()))>>
+    : std::true_type {};
+
+// The medians of many ThreadSamples.
+class ThreadSamples {
+ public:
+  void Add(const ThreadSample& sample);
+  bool empty() const { return seconds_.empty(); }
+  double MedianSeconds() { return MedianOf(seconds_); }
+  bool HasFloor() const { return !floorSeconds_.empty(); }
+  double MedianFloorSeconds() { return MedianOf(floorSeconds_); }
+
+ private:
+  std::vector<double> seconds_;
+  std::vector<double> floorSeconds_;
+};
+
+// A list taken in turn, over and over: the blocks a parse case parses,
+// the tags a query case asks.
+template <class Item>
+class InTurn {
+ public:
+  explicit InTurn(std::vector<Item> items) : items_(std::move(items)) {}
+
+  Item& Next() {
+    Item& item = items_[next_];
+    next_ = next_ + 1 == items_.size() ? 0 : next_ + 1;
+    return item;
+  }
+
+ private:
+  std::vector<Item> items_;
+  std::size_t next_ = 0;
+};
+
+// Parses the blocks in turn, one a Run: one block re-parses the same tags,
+// two with different tags change the set of tags at every parse.
+class LibraryParse {
+ public:
+  LibraryParse(const Api& api, std::vector<Block> blocks)
+      : api_(api), blocks_(std::move(blocks)) {}
+  ~LibraryParse() { api_.release(); }
+  LibraryParse(const LibraryParse&) = delete;
+  LibraryParse& operator=(const LibraryParse&) = delete;
+
+  bool Run() {
+    const Block& block = blocks_.Next();
+    const std::uint16_t size = block.Size();
+    return api_.parse(block.bytes.data(), &size) == BRINDLEX_SUCCESS;
+  }
+
+ private:
+  Api api_;
+  InTurn<Block> blocks_;
+};
+
+// The walk-and-copy floor of the same blocks, in the same turn.
+class WalkCopyParse {
+ public:
+  explicit WalkCopyParse(std::vector<Block> blocks) : blocks_(std::move(blocks)) {}
+
+  bool Run() { return floor_.Run(blocks_.Next()); }
+
+ private:
+  InTurn<Block> blocks_;
+  WalkCopyFloor floor_;
+};
+
+// The malloc-per-value floor of the same blocks, in the same turn.
+class MallocPerValueParse {
+ public:
+  explicit MallocPerValueParse(std::vector<Block> blocks);
+
+  bool Run() {
+    MallocPerValueFloor& floor = *floors_.Next();
+    const bool ok = floor.Run();
+    Escape(&floor);
+    return ok;
+  }
+
+ private:
+  static std::vector<std::unique_ptr<MallocPerValueFloor>> FloorsOf(const std::vector<Block>& blocks);
+
+  std::vector<Block> blocks_;  // what the floors copy from
+  InTurn<std::unique_ptr<MallocPerValueFloor>> floors_;
+};
+
+// A size-then-data query pair, as a host asks it, cycling through the
+// block's tags in shuffled order.
+class LibraryQuery {
+ public:
+  LibraryQuery(const Api& api, const Block& block);
+  ~LibraryQuery() { api_.release(); }
+  LibraryQuery(const LibraryQuery&) = delete;
+  LibraryQuery& operator=(const LibraryQuery&) = delete;
+
+  bool Run() {
+    if (!parsed_) return false;
+    const std::uint16_t tag = tags_.Next();
+    std::uint16_t size = 0;
+    const bool ok = api_.size(&tag, &size) == BRINDLEX_SUCCESS &&
+                    api_.data(&tag, buffer_.data(), &size) == BRINDLEX_SUCCESS;
+    Escape(buffer_.data());
+    return ok;
+  }
+
+ private:
+  Api api_;
+  InTurn<std::uint16_t> tags_;
+  std::vector<std::uint8_t> buffer_;
+  bool parsed_ = false;
+};
+
+using BareMap = std::map<std::uint16_t, std::vector<std::uint8_t>>;
+
+// The baseline's two questions, each a function of its own as the
+// library's are, so that the compiler cannot fold the second look-up into
+// the first.
+bool BareSize(const BareMap& map, std::uint16_t tag, std::uint16_t* size);
+bool BareData(const BareMap& map, std::uint16_t tag, std::uint8_t* buffer,
+              std::uint16_t capacity);
+
+// The same values in a bare std::map<uint16_t, std::vector<uint8_t>>,
+// asked in the same order as LibraryQuery asks the library.
+class BareMapCase {
+ public:
+  explicit BareMapCase(const Block& block);
+
+ protected:
+  BareMap map_;
+  InTurn<std::uint16_t> tags_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+// The library's pair put to the map: a size, then the data.
+class BareMapQuery : public BareMapCase {
+ public:
+  using BareMapCase::BareMapCase;
+
+  bool Run() {
+    const std::uint16_t tag = tags_.Next();
+    std::uint16_t size = 0;
+    const bool ok = BareSize(map_, tag, &size) && BareData(map_, tag, buffer_.data(), size);
+    Escape(buffer_.data());
+    return ok;
+  }
+};
+
+// The least a look-up and copy can cost: one inlined find and the copy.
+class BareFindQuery : public BareMapCase {
+ public:
+  using BareMapCase::BareMapCase;
+
+  bool Run() {
+    auto it = map_.find(tags_.Next());
+    if (it == map_.end()) return false;
+    std::memcpy(buffer_.data(), it->second.data(), it->second.size());
+    Escape(buffer_.data());
+    return true;
+  }
+};
+
+// The library loaded at run time, so that it can start over with an empty
+// registry, and which thread ids have an entry in it.
+class FreshRegistry {
+ public:
+  explicit FreshRegistry(std::string path);
+  ~FreshRegistry();
+  FreshRegistry(const FreshRegistry&) = delete;
+  FreshRegistry& operator=(const FreshRegistry&) = delete;
+
+  // Leaves the library loaded with exactly `entries` entries in its
+  // registry: this thread's and those of threads that parsed once and
+  // ended. Reloads it unless it holds exactly that many already.
+  bool Prepare(std::size_t entries);
+  // Loads the library afresh and fills it again to the last Prepare's size.
+  bool Reload();
+
+  const Api& api() const { return api_; }
+  bool HasEntry(std::uint32_t id) const { return parsed_.count(id) != 0; }
+  void AddEntry(std::uint32_t id) { parsed_.insert(id); }
+  // How many times the library was loaded.
+  unsigned loads() const { return loads_; }
+
+ private:
+  std::string path_;
+  std::unique_ptr<brindlex_test::LoadedLibrary> library_;
+  Api api_;
+  std::set<std::uint32_t> parsed_;
+  std::size_t entries_ = 0;
+  unsigned loads_ = 0;
+};
+
+// A new thread's first parse: the time from just before the thread starts
+// until its parse returns; the thread then releases its records (untimed),
+// so that entries keep no values. Its floor, in the same Run: the same
+// thread start, and the block walked and copied into a buffer allocated
+// beforehand; the two take turns at going first.
+//
+// Only a thread whose id has no entry makes a first parse; when the system
+// hands out an id that has one, the library is reloaded to the registry's
+// size and the thread started again.
+class NewThreadParse {
+ public:
+  NewThreadParse(FreshRegistry& registry, std::size_t entries, Block block);
+  bool Run(ThreadSample* sample);
+
+ private:
+  bool TimeParse(double* seconds);
+  bool TimeCopy(double* seconds);
+
+  FreshRegistry& registry_;
+  Block block_;
+  WalkCopyFloor floor_;
+  bool prepared_;
+  bool floorFirst_ = false;
+};
+
+// A new thread's first query (a size query, which creates no entry): the
+// time of the query alone, which has to find out that the thread has no
+// entry. A thread whose id has an entry would read that entry's records
+// instead, so it is started again.
+class NewThreadQuery {
+ public:
+  NewThreadQuery(FreshRegistry& registry, std::size_t entries);
+  bool Run(ThreadSample* sample);
+
+ private:
+  FreshRegistry& registry_;
+  bool prepared_;
+};
+
+}  // namespace bench
