@@ -1,6 +1,7 @@
 // The five exported functions. Each one checks its pointers, finds the
-// calling thread's parser, runs one parser operation and turns its 1 or 0
-// into BRINDLEX_SUCCESS or BRINDLEX_FAILURE. Nothing here throws.
+// calling thread's parser, runs the parser operations the call needs (the
+// data query asks the size first) and turns their 1 or 0 into
+// BRINDLEX_SUCCESS or BRINDLEX_FAILURE. Nothing here throws.
 #include "brindlex.h"
 #include "boundary/calling_thread.h"
 

@@ -1,8 +1,8 @@
 // Every byte the library allocates goes through these two functions, which
 // report failure as a null pointer instead of an exception. Nothing on the
-// library's call paths relies on throwing: in a host that loaded the C++
-// runtime along with this library, raising the first exception on a thread
-// needs memory of its own, and when that is gone the process aborts.
+// library's call paths relies on throwing: the exported functions are
+// noexcept, so an exception that reached one would end the host's process,
+// and a C host could not catch it anyway.
 //
 // memory.cpp is the shipped implementation. The fault-injection test build
 // compiles memory_fault_injection.cpp in its place, which can make the Nth

@@ -152,8 +152,8 @@ struct CMProfTagParser::HeldBytes {
   // what the record held when the parse first reached it (a buffer has at
   // least its record's size), or the length of the new buffer it got. A
   // record shrunk by one element of a block keeps its room for a later
-  // element of the same tag. Left uninitialised on purpose: read only for
-  // tags in `known`, and zeroing it would cost a small block's parse.
+  // element of the same tag. Left uninitialised: read only for tags in
+  // `known`.
   TagSet known;
   std::uint16_t bytes[kIndexedTags];
 };

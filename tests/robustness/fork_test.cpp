@@ -54,6 +54,17 @@ int ChildChecks() {
   return faults;
 }
 
+// This toolchain's AddressSanitizer allocator is not fork-safe: a child that
+// allocates can wait for ever on an allocator lock that one of the parent's
+// other threads held at the fork, whatever the library does. (The C
+// library's own allocator holds its locks across a fork.)
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WHERE_THE_ALLOCATOR_IS_NOT_FORK_SAFE() \
+  GTEST_SKIP() << "AddressSanitizer's allocator does not survive a fork amid allocations"
+#else
+#define SKIP_WHERE_THE_ALLOCATOR_IS_NOT_FORK_SAFE() static_cast<void>(0)
+#endif
+
 // Waits for `child`; false when it has not ended after `patience` (it is
 // then killed).
 bool Reap(pid_t child, int* status, std::chrono::seconds patience) {
@@ -96,6 +107,7 @@ TEST(Fork, TheChildHasNoParserOfItsParentsThread) {
 // lock) while this one forks again and again; every child must be able to
 // parse. A child that inherited the lock held would hang instead.
 TEST(Fork, AChildNeverInheritsTheRegistryLockTaken) {
+  SKIP_WHERE_THE_ALLOCATOR_IS_NOT_FORK_SAFE();
   std::atomic<bool> stop{false};
   std::vector<std::thread> churners;
   for (int i = 0; i < 4; ++i) {
@@ -127,12 +139,7 @@ TEST(Fork, AChildNeverInheritsTheRegistryLockTaken) {
 // instant of a fork. Each child parses, checks its answer and exits through
 // exit(), which runs the library's exit handling: none may crash.
 TEST(Fork, ChildrenExitCleanlyWhileTheParentsThreadsParse) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  // This toolchain's sanitizer allocators are not fork-safe: a child that
-  // allocates can wait for ever on an allocator lock that one of the
-  // parent's threads held at the fork, whatever the library does.
-  GTEST_SKIP() << "the sanitizer's allocator does not survive a fork amid allocations";
-#endif
+  SKIP_WHERE_THE_ALLOCATOR_IS_NOT_FORK_SAFE();
   static const std::uint8_t kBlock[] = {0x01, 0x02, 0xAA, 0xBB, 0x02, 0x01, 0xCC};
   std::atomic<bool> stop{false};
   std::vector<std::thread> workers;
@@ -147,7 +154,11 @@ TEST(Fork, ChildrenExitCleanlyWhileTheParentsThreadsParse) {
       }
     });
   }
+#if defined(__SANITIZE_THREAD__)
+  constexpr int kChildren = 20;  // each child costs ThreadSanitizer about a second
+#else
   constexpr int kChildren = 1000;
+#endif
   int crashed = 0;
   int faulty = 0;
   int hung = 0;
