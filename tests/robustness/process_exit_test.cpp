@@ -58,7 +58,11 @@ Outcomes RunExitHost(const char* mode, int runs) {
 class ProcessExit : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ProcessExit, WithThreadsInsideTheLibrary) {
+#if defined(__SANITIZE_THREAD__)
+  constexpr int kRuns = 20;  // a run costs ThreadSanitizer seconds
+#else
   constexpr int kRuns = 200;
+#endif
   const Outcomes outcomes = RunExitHost(GetParam(), kRuns);
   EXPECT_EQ(outcomes.crashed, 0);
   EXPECT_EQ(outcomes.wrong, 0);
