@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "parser/copy_bytes.h"
 #include "parser/memory.h"
 
 namespace {
@@ -34,20 +35,10 @@ void CTagInfo::Adopt(std::uint16_t length, std::uint8_t* bytes) noexcept {
   data = bytes;
 }
 
-bool CTagInfo::Refill(const std::uint8_t* value, std::uint16_t length,
-                      std::uint16_t heldBytes) noexcept {
-  if (length == 0) {
-    Adopt(0, nullptr);
-    return true;
-  }
-  if (data != nullptr && length <= heldBytes) {
-    std::memcpy(data, value, length);
-    size = length;
-    return true;
-  }
+bool CTagInfo::RefillWithNewBuffer(const std::uint8_t* value, std::uint16_t length) noexcept {
   auto* bytes = static_cast<std::uint8_t*>(brindlex::AllocateBytes(length));
   if (bytes == nullptr) return false;
-  std::memcpy(bytes, value, length);
+  brindlex::CopyBytes(bytes, value, length);
   Adopt(length, bytes);
   return true;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "parser/copy_bytes.h"
+
 class CTagInfo {
  public:
   CTagInfo() noexcept = default;
@@ -24,9 +26,24 @@ class CTagInfo {
   // least `size`, which a buffer always has): a value that fits is copied
   // into it; a longer one gets a new buffer, obtained before the old one
   // goes. A value of 0 bytes leaves no buffer. False, with the record
-  // unchanged, when a new buffer cannot be had.
-  bool Refill(const std::uint8_t* value, std::uint16_t length, std::uint16_t heldBytes) noexcept;
+  // unchanged, when a new buffer cannot be had. In line, since a parse
+  // refills a record for every element.
+  bool Refill(const std::uint8_t* value, std::uint16_t length, std::uint16_t heldBytes) noexcept {
+    if (length == 0) {
+      Adopt(0, nullptr);
+      return true;
+    }
+    if (data != nullptr && length <= heldBytes) {
+      brindlex::CopyBytes(data, value, length);
+      size = length;
+      return true;
+    }
+    return RefillWithNewBuffer(value, length);
+  }
 
   std::uint16_t size = 0;        // length of the value in bytes
   std::uint8_t* data = nullptr;  // the value bytes; null when size is 0
+
+ private:
+  bool RefillWithNewBuffer(const std::uint8_t* value, std::uint16_t length) noexcept;
 };

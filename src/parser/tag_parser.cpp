@@ -28,31 +28,32 @@
 #include <tuple>
 
 #include "parser/block_cursor.h"
+#include "parser/copy_bytes.h"
 #include "parser/memory.h"
 
 namespace {
 
 constexpr unsigned kIndexedTags = 256;  // every one-byte tag number
-constexpr unsigned kWordBits = 64;
+// Sets of tags are kept in words of the machine's own width.
+using Word = std::uintptr_t;
+constexpr unsigned kWordBits = 8 * sizeof(Word);
 constexpr unsigned kWords = kIndexedTags / kWordBits;
 
 bool IsSupportedWidth(std::uint8_t width) { return width == 1 || width == 2; }
 
 // A set of one-byte tag numbers.
 struct TagSet {
-  std::uint64_t words[kWords] = {};
+  Word words[kWords] = {};
 
   bool Has(unsigned tag) const noexcept { return (words[tag / kWordBits] >> (tag % kWordBits)) & 1u; }
-  void Add(unsigned tag) noexcept { words[tag / kWordBits] |= std::uint64_t{1} << (tag % kWordBits); }
-  void Remove(unsigned tag) noexcept {
-    words[tag / kWordBits] &= ~(std::uint64_t{1} << (tag % kWordBits));
-  }
+  void Add(unsigned tag) noexcept { words[tag / kWordBits] |= Word{1} << (tag % kWordBits); }
+  void Remove(unsigned tag) noexcept { words[tag / kWordBits] &= ~(Word{1} << (tag % kWordBits)); }
 
   // The lowest member above `tag`, or kIndexedTags when there is none.
   unsigned NextAbove(unsigned tag) const noexcept {
     unsigned word = tag / kWordBits;
     const unsigned shift = tag % kWordBits + 1;
-    std::uint64_t bits = shift == kWordBits ? 0 : words[word] >> shift << shift;
+    Word bits = shift == kWordBits ? 0 : words[word] >> shift << shift;
     while (bits == 0) {
       if (++word == kWords) return kIndexedTags;
       bits = words[word];
@@ -64,13 +65,15 @@ struct TagSet {
   template <class Visit>
   void ForEachNotIn(const TagSet& other, Visit&& visit) const noexcept {
     for (unsigned word = 0; word < kWords; ++word) {
-      for (std::uint64_t bits = words[word] & ~other.words[word]; bits != 0; bits &= bits - 1)
+      for (Word bits = words[word] & ~other.words[word]; bits != 0; bits &= bits - 1)
         visit(word * kWordBits + LowestBit(bits));
     }
   }
 
-  static unsigned LowestBit(std::uint64_t bits) noexcept {
-    return static_cast<unsigned>(__builtin_ctzll(bits));
+  static unsigned LowestBit(Word bits) noexcept {
+    return static_cast<unsigned>(sizeof(Word) == sizeof(unsigned long long)
+                                     ? __builtin_ctzll(bits)
+                                     : __builtin_ctzl(static_cast<unsigned long>(bits)));
   }
 };
 
@@ -270,7 +273,7 @@ int CMProfTagParser::GetTagDataSize(std::uint16_t tag, std::uint16_t* sizeOut) c
 int CMProfTagParser::GetTagData(std::uint16_t tag, std::uint8_t* buffer) const noexcept {
   const CTagInfo* record = FindRecord(tag);
   if (record == nullptr) return 0;
-  if (record->size > 0) std::memcpy(buffer, record->data, record->size);
+  if (record->size > 0) brindlex::CopyBytes(buffer, record->data, record->size);
   return 1;
 }
 
