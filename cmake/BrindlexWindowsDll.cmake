@@ -24,7 +24,6 @@ endfunction()
 #   definition file;
 # - a version resource and its own manifest, generated from the project's
 #   version and description and the licence's copyright line;
-# - an entry point of the library's own in front of the runtime's;
 # - self-contained (brindlex_windows_self_contained).
 #
 # The import library is made by llvm-dlltool from the definition file, in
@@ -61,13 +60,5 @@ function(brindlex_windows_dll target)
     COMMAND ${BRINDLEX_LLVM_DLLTOOL} -m i386 -d ${def_file} -l $<TARGET_LINKER_FILE:${target}>
     COMMENT "Writing the import library $<TARGET_LINKER_FILE_NAME:${target}> with llvm-dlltool"
     VERBATIM)
-  # The library's own entry point, which keeps the runtime's teardown out of
-  # a process exit (platform_windows.cpp); stdcall names carry a leading
-  # underscore and the argument bytes on 32-bit x86.
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    target_link_options(${target} PRIVATE "LINKER:--entry=_BrindlexDllEntry@12")
-  else()
-    target_link_options(${target} PRIVATE "LINKER:--entry=BrindlexDllEntry")
-  endif()
   brindlex_windows_self_contained(${target})
 endfunction()

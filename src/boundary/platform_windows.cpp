@@ -12,8 +12,11 @@
 //
 // Load and unload: the loader's process attach and detach. A detach with a
 // non-null `reserved` is the process ending: the loader has already killed
-// every other thread, perhaps one holding the heap's lock, so nothing may
-// be freed then, neither by the library nor by the runtime linked into it.
+// every other thread, perhaps one holding the heap's lock, so the library
+// frees nothing then. (The runtime linked into the DLL still runs its exit
+// functions and frees their table at that detach; beside a DLL with no
+// runtime at all, under the same host, that made no difference to how often
+// such an exit hangs, so the runtime's entry point stays as it is.)
 // A detach with a null `reserved` is FreeLibrary, after which the module
 // is gone: everything is freed.
 #include "boundary/platform.h"
@@ -91,17 +94,4 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID reserv
       break;
   }
   return TRUE;
-}
-
-// The module's entry point, in front of the runtime's own. The runtime's
-// start-up code runs the module's exit functions and frees their table on
-// every process detach, also at process exit, where freeing can wait for
-// ever on a heap lock held by a thread that no longer exists. So a process
-// exit stops here; every other notification, FreeLibrary's detach among
-// them, goes to the runtime, which initialises itself and calls DllMain.
-extern "C" BOOL WINAPI DllMainCRTStartup(HINSTANCE module, DWORD reason, LPVOID reserved);
-
-extern "C" BOOL WINAPI BrindlexDllEntry(HINSTANCE module, DWORD reason, LPVOID reserved) {
-  if (reason == DLL_PROCESS_DETACH && reserved != nullptr) return TRUE;
-  return DllMainCRTStartup(module, reason, reserved);
 }
