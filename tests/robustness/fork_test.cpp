@@ -1,8 +1,7 @@
-// A process that forks. The child runs under a thread id of its own: it must
-// not reach the parser its parent's thread remembered, only what the
-// registry holds under the child's id (nothing, until the child parses).
-// And it must never inherit the registry's lock taken by a thread that does
-// not exist in the child.
+// A process that forks. The child starts with an empty registry of its own:
+// its thread has never parsed there, whatever its parent's threads did, and
+// nothing it inherited (the registry's lock held, a parser half-way through
+// a change) can get in its way, on the way out either.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
