@@ -18,7 +18,9 @@
  * and the system hands its id to later threads: such a thread finds the
  * earlier thread's parser, with its records, until it parses or releases.
  * So a thread that is done with its records should call VyrReleaseTagData
- * before it ends; a released parser keeps a few hundred bytes.
+ * before it ends; a released parser keeps a few hundred bytes. Below, "this
+ * thread parsed" means that its id has a parser: it parsed, or an earlier
+ * thread with the same id did.
  *
  * Every function that returns a result code returns BRINDLEX_SUCCESS or
  * BRINDLEX_FAILURE and nothing else, writes no output on failure and never
