@@ -53,13 +53,14 @@ int ChildChecks() {
   return faults;
 }
 
-// This toolchain's AddressSanitizer allocator is not fork-safe: a child that
-// allocates can wait for ever on an allocator lock that one of the parent's
-// other threads held at the fork, whatever the library does. (The C
-// library's own allocator holds its locks across a fork.)
-#if defined(__SANITIZE_ADDRESS__)
+// This toolchain's sanitizer runtimes are not fork-safe: a child that
+// allocates can wait for ever, about once in a few hundred forks, on a lock
+// of the runtime that one of the parent's other threads held at the fork,
+// whatever the library does. (The C library's own allocator holds its
+// locks across a fork.)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SKIP_WHERE_THE_ALLOCATOR_IS_NOT_FORK_SAFE() \
-  GTEST_SKIP() << "AddressSanitizer's allocator does not survive a fork amid allocations"
+  GTEST_SKIP() << "the sanitizer's runtime does not survive a fork amid allocations"
 #else
 #define SKIP_WHERE_THE_ALLOCATOR_IS_NOT_FORK_SAFE() static_cast<void>(0)
 #endif
@@ -153,11 +154,7 @@ TEST(Fork, ChildrenExitCleanlyWhileTheParentsThreadsParse) {
       }
     });
   }
-#if defined(__SANITIZE_THREAD__)
-  constexpr int kChildren = 20;  // each child costs ThreadSanitizer about a second
-#else
   constexpr int kChildren = 1000;
-#endif
   int crashed = 0;
   int faulty = 0;
   int hung = 0;
