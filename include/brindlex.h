@@ -18,7 +18,7 @@
  * and the system hands its id to later threads: such a thread finds the
  * earlier thread's parser, with its records, until it parses or releases.
  * So a thread that is done with its records should call VyrReleaseTagData
- * before it ends; a released parser keeps a few hundred bytes. Below, "this
+ * before it ends; a released parser keeps under 256 bytes. Below, "this
  * thread parsed" means that its id has a parser: it parsed, or an earlier
  * thread with the same id did.
  *
@@ -72,8 +72,8 @@
 #endif
 
 /* The functions never throw; C++ callers see that in their type: noexcept
- * from C++11 on (MSVC reports its language level in _MSVC_LANG), the
- * empty exception specification before. */
+ * from C++11 on (MSVC reports its language level in _MSVC_LANG), throw()
+ * before. */
 #if defined(__cplusplus) &&                                                    \
     (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
 #define BRINDLEX_NOEXCEPT noexcept
@@ -152,7 +152,7 @@ BRINDLEX_API int32_t BRINDLEX_CALL VyrGetTagDataSize(const uint16_t *tag,
 
 /*
  * Discards this thread's records and gives back the memory they used; the
- * thread keeps its (empty) parser, a few hundred bytes.
+ * thread keeps its (empty) parser, under 256 bytes.
  *
  * Returns BRINDLEX_SUCCESS, or BRINDLEX_FAILURE when this thread never
  * parsed.

@@ -9,10 +9,10 @@
 // on dlopen and at process start; the destructor on the dlclose that
 // unloads the module, and also at process exit, when other threads may
 // still be inside the library. So the destructor must tell the two apart.
-// Before the registry's first entry is made (in a call from the host, so
-// after the program's start-up), an exit handler is registered. At process
-// exit the C library runs the exit handlers registered since start-up
-// before the destructors of loaded modules; the dlclose that unloads the
+// Before the registry's first entry is made, an exit handler is
+// registered. At process exit the C library runs the exit handlers
+// registered after the program's start-up (so those of a first entry made
+// from main or later) before the destructors of loaded modules; the dlclose that unloads the
 // module runs its destructor first and only then the exit handlers
 // registered from it. A destructor that finds the handler already run is
 // at process exit and leaves everything where it is: the memory goes back

@@ -1,6 +1,5 @@
 #include "parser/tag_info.h"
 
-#include <cstring>
 #include <new>
 
 #include "parser/copy_bytes.h"
@@ -8,12 +7,20 @@
 
 namespace {
 
-// A new buffer holding a copy of `length` bytes; null for length 0.
+// A new buffer holding a copy of `length` (above 0) bytes, or null when
+// none can be had.
+std::uint8_t* NewCopy(const std::uint8_t* bytes, std::uint16_t length) noexcept {
+  auto* copy = static_cast<std::uint8_t*>(brindlex::AllocateBytes(length));
+  if (copy != nullptr) brindlex::CopyBytes(copy, bytes, length);
+  return copy;
+}
+
+// The same for a copied record: null for length 0, std::bad_alloc when the
+// buffer cannot be had.
 std::uint8_t* DuplicateOrThrow(const std::uint8_t* bytes, std::uint16_t length) {
   if (length == 0) return nullptr;
-  auto* copy = static_cast<std::uint8_t*>(brindlex::AllocateBytes(length));
+  std::uint8_t* copy = NewCopy(bytes, length);
   if (copy == nullptr) throw std::bad_alloc();
-  std::memcpy(copy, bytes, length);
   return copy;
 }
 
@@ -36,9 +43,8 @@ void CTagInfo::Adopt(std::uint16_t length, std::uint8_t* bytes) noexcept {
 }
 
 bool CTagInfo::RefillWithNewBuffer(const std::uint8_t* value, std::uint16_t length) noexcept {
-  auto* bytes = static_cast<std::uint8_t*>(brindlex::AllocateBytes(length));
+  std::uint8_t* bytes = NewCopy(value, length);
   if (bytes == nullptr) return false;
-  brindlex::CopyBytes(bytes, value, length);
   Adopt(length, bytes);
   return true;
 }

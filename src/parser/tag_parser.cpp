@@ -141,7 +141,7 @@ CMProfTagParser::TagIndex* CMProfTagParser::CurrentIndex() noexcept {
 }
 
 // GCC cannot see that an entry of `bytes` is written before it is read
-// (`known` guards every read) and warns when the array is left
+// (`stored` guards every read) and warns when the array is left
 // uninitialised.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
@@ -151,13 +151,12 @@ CMProfTagParser::TagIndex* CMProfTagParser::CurrentIndex() noexcept {
 struct CMProfTagParser::HeldBytes {
   // The one-byte tags this parse stored a value in.
   TagSet stored;
-  // For each tag in `known`, how many bytes its buffer is known to hold:
+  // For each tag in `stored`, how many bytes its buffer is known to hold:
   // what the record held when the parse first reached it (a buffer has at
   // least its record's size), or the length of the new buffer it got. A
   // record shrunk by one element of a block keeps its room for a later
   // element of the same tag. Left uninitialised: read only for tags in
-  // `known`.
-  TagSet known;
+  // `stored`.
   std::uint16_t bytes[kIndexedTags];
 };
 
@@ -165,12 +164,9 @@ bool CMProfTagParser::StoreValue(TagIndex& index, HeldBytes& held, std::uint16_t
                                  const std::uint8_t* value, std::uint16_t length) noexcept {
   if (tag < kIndexedTags && index.present.Has(tag)) {
     CTagInfo& record = index.records[tag]->second;
-    if (!held.known.Has(tag)) {
-      held.known.Add(tag);
-      held.bytes[tag] = record.size;
-    }
-    if (!record.Refill(value, length, held.bytes[tag])) return false;
-    held.bytes[tag] = length == 0 ? 0 : std::max(held.bytes[tag], length);
+    const std::uint16_t heldBytes = held.stored.Has(tag) ? held.bytes[tag] : record.size;
+    if (!record.Refill(value, length, heldBytes)) return false;
+    held.bytes[tag] = length == 0 ? 0 : std::max(heldBytes, length);
     held.stored.Add(tag);
     return true;
   }
@@ -182,7 +178,8 @@ bool CMProfTagParser::StoreValue(TagIndex& index, HeldBytes& held, std::uint16_t
     next = above < kIndexedTags ? index.records[above] : tags.lower_bound(kIndexedTags);
   } else {
     next = tags.lower_bound(tag);
-    if (next != tags.end() && next->first == tag) return next->second.Refill(value, length, 0);
+    if (next != tags.end() && next->first == tag)
+      return next->second.Refill(value, length, next->second.size);
   }
   // Created empty and filled after; should its buffer not be had, the new
   // record goes again.
@@ -196,7 +193,6 @@ bool CMProfTagParser::StoreValue(TagIndex& index, HeldBytes& held, std::uint16_t
   if (tag < kIndexedTags) {
     index.present.Add(tag);
     index.records[tag] = it;
-    held.known.Add(tag);
     held.bytes[tag] = length;
     held.stored.Add(tag);
   }
