@@ -18,6 +18,7 @@ BlockWalk WalkBlock(const std::vector<std::uint8_t>& block) {
     const unsigned tag = block[offset];
     const std::size_t left = size - offset - 1;  // after the tag number
     if (tag == BRINDLEX_END_TAG) {
+      walk.valueOffsets[tag] = static_cast<unsigned>(offset);
       if (left > 0)
         walk.ignored = IgnoredBytes{static_cast<unsigned>(offset + 1), static_cast<unsigned>(left)};
       break;
@@ -33,6 +34,7 @@ BlockWalk WalkBlock(const std::vector<std::uint8_t>& block) {
       break;
     }
     offsetsByTag[tag].push_back(static_cast<unsigned>(offset));
+    walk.valueOffsets[tag] = static_cast<unsigned>(offset);
     offset += 2 + length;
   }
   for (unsigned tag = 0; tag < offsetsByTag.size(); ++tag) {

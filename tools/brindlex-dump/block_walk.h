@@ -5,6 +5,7 @@
 // value); the records it prints come from the library.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -35,6 +36,9 @@ struct IgnoredBytes {
 };
 
 struct BlockWalk {
+  // Where the element that gave each tag its value starts: the last whole
+  // element of that tag before any fault; for 255, the end tag itself.
+  std::array<std::optional<unsigned>, 256> valueOffsets;
   std::optional<Fault> fault;
   std::vector<RepeatedTag> repeatedTags;  // ascending by tag
   std::optional<IgnoredBytes> ignored;

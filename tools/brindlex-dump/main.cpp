@@ -1,6 +1,6 @@
 // brindlex-dump: reads a tag block from a file (or standard input), parses
 // it through the library's exported functions as any host would, and prints
-// the tags present with their sizes and value bytes.
+// the tags present with their sizes, offsets and value bytes.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "complain.h"
 #include "options.h"
 #include "report.h"
+#include "standard_output.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -24,40 +25,62 @@ namespace {
 
 using namespace brindlex_dump;
 
-// Exit statuses.
+// Exit statuses, those above 1 from sysexits.h.
 constexpr int kOk = 0;
 constexpr int kCutShortOrNoSuchTag = 1;
 constexpr int kUsage = 64;
 constexpr int kTooLarge = 65;
 constexpr int kCannotRead = 66;
+constexpr int kCannotWrite = 74;
 
 constexpr std::size_t kMaxBlock = 65535;
+
+// Where the block comes from, as the messages name it.
+class Source {
+ public:
+  explicit Source(const char* path)
+      : path_(path != nullptr && std::strcmp(path, "-") != 0 ? path : nullptr) {}
+
+  bool IsStandardInput() const { return path_ == nullptr; }
+  const char* path() const { return path_; }
+  // "'demo.blk'" or "standard input".
+  std::string Name() const { return path_ ? std::string("'") + path_ + "'" : "standard input"; }
+  // "in 'demo.blk'" or "on standard input".
+  std::string Where() const { return (path_ ? "in " : "on ") + Name(); }
+
+ private:
+  const char* path_;
+};
 
 std::string VersionText(std::uint32_t word) {
   return std::to_string(word >> 24) + "." + std::to_string((word >> 16) & 0xFF) + "." +
          std::to_string((word >> 8) & 0xFF) + "." + std::to_string(word & 0xFF);
 }
 
+std::string Capitalised(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
 // Reads at most kMaxBlock + 1 bytes, enough to tell a block that is too large.
-int ReadBlock(const char* path, std::vector<std::uint8_t>* block) {
-  const bool fromStdin = std::strcmp(path, "-") == 0;
-  std::FILE* in = fromStdin ? stdin : std::fopen(path, "rb");
-  const std::string quoted = std::string("'") + path + "'";
+int ReadBlock(const Source& source, std::vector<std::uint8_t>* block) {
+  std::FILE* in = source.IsStandardInput() ? stdin : std::fopen(source.path(), "rb");
   if (in == nullptr) {
-    Complain("Cannot open " + quoted + ": " + std::strerror(errno) + ".");
+    Complain("Cannot open " + source.Name() + ": " + std::strerror(errno) + ".");
     return kCannotRead;
   }
   block->resize(kMaxBlock + 1);
   const std::size_t got = std::fread(block->data(), 1, block->size(), in);
   const bool failed = std::ferror(in) != 0;
   const int savedErrno = errno;
-  if (!fromStdin) std::fclose(in);
+  if (!source.IsStandardInput()) std::fclose(in);
   if (failed) {
-    Complain("Cannot read " + quoted + ": " + std::strerror(savedErrno) + ".");
+    Complain("Cannot read " + source.Name() + ": " + std::strerror(savedErrno) + ".");
     return kCannotRead;
   }
   if (got > kMaxBlock) {
-    Complain(quoted + " holds more than 65535 bytes, the most a tag block may hold.");
+    Complain(Capitalised(source.Name()) +
+             " holds more than 65535 bytes, the most a tag block may hold.");
     return kTooLarge;
   }
   block->resize(got);
@@ -66,44 +89,46 @@ int ReadBlock(const char* path, std::vector<std::uint8_t>* block) {
 
 // The record of `number` in this thread's last parse. Tag 255 answers every
 // size query, so it has a record only when its data query succeeds too.
-std::optional<Record> ReadRecord(std::uint16_t number) {
+std::optional<Record> ReadRecord(std::uint16_t number, const BlockWalk& walk) {
   std::uint16_t size = 0;
   if (VyrGetTagDataSize(&number, &size) != BRINDLEX_SUCCESS) return std::nullopt;
-  Record record{number, std::vector<std::uint8_t>(size)};
+  Record record{number, walk.valueOffsets[number], std::vector<std::uint8_t>(size)};
   if (VyrGetTagData(&number, record.value.data(), &size) != BRINDLEX_SUCCESS) return std::nullopt;
   return record;
 }
 
 // Every record, ascending, or only that of `only` when it is given.
-std::vector<Record> ReadRecords(std::optional<std::uint16_t> only) {
+std::vector<Record> ReadRecords(std::optional<std::uint16_t> only, const BlockWalk& walk) {
   std::vector<Record> records;
   for (std::uint16_t number = 0; number <= BRINDLEX_END_TAG; ++number) {
     if (only && number != *only) continue;
-    if (std::optional<Record> record = ReadRecord(number)) records.push_back(std::move(*record));
+    if (std::optional<Record> record = ReadRecord(number, walk)) records.push_back(std::move(*record));
   }
   return records;
 }
 
-// Says on standard error what went wrong: a block cut short, a tag asked
-// for that the block lacks. The exit status that goes with it.
-int Complaints(const Report& report, const Options& options) {
-  const std::string quoted = std::string("'") + options.path + "'";
-  int status = kOk;
+bool TagMissing(const Report& report) {
+  return report.tagAsked && report.records.empty();
+}
+
+// Says on standard error what the text and raw outputs leave out: a block
+// cut short, a tag asked for that the block lacks.
+void ComplainAboutBlock(const Report& report, const Source& source) {
   if (!report.complete) {
     if (const auto& fault = report.walk.fault) {
-      Complain("The block in " + quoted + " is cut short at offset " +
+      Complain("The block " + source.Where() + " is cut short at offset " +
                std::to_string(fault->offset) + ": " + FaultDetail(*fault) + ".");
     } else {
-      Complain("The library could not parse the block in " + quoted +
-               ", though every element lies inside it.");
+      Complain("The library could not parse the block " + source.Where() +
+               ", though every element lies inside it; memory may have run out.");
     }
-    status = kCutShortOrNoSuchTag;
   }
-  if (options.tag && report.records.empty()) {
-    Complain("The block in " + quoted + " has no tag " + std::to_string(*options.tag) + ".");
-    status = kCutShortOrNoSuchTag;
-  }
-  return status;
+  if (TagMissing(report))
+    Complain("The block " + source.Where() + " has no tag " + std::to_string(*report.tagAsked) + ".");
+}
+
+int Written(const std::string& output, int status) {
+  return WriteStandardOutput(output) ? status : kCannotWrite;
 }
 
 }  // namespace
@@ -119,39 +144,42 @@ int main(int argc, char** argv) {
   Options options;
   switch (ParseArguments(argc, argv, &options)) {
     case Arguments::kHelp:
-      PrintUsage(stdout);
-      return kOk;
+      return Written(UsageText(), kOk);
     case Arguments::kWrong:
-      PrintUsage(stderr);
       return kUsage;
     case Arguments::kRun:
       break;
   }
   const std::string loaded = VersionText(VyrbrindlexVer());
-  if (options.version) {
-    std::printf("brindlex-dump %s (library %s)\n", BRINDLEX_VERSION_STRING, loaded.c_str());
-    return kOk;
-  }
+  if (options.version)
+    return Written("brindlex-dump " BRINDLEX_VERSION_STRING " (library " + loaded + ")\n", kOk);
 
+  const Source source(options.path);
   std::vector<std::uint8_t> block;
-  if (const int status = ReadBlock(options.path, &block); status != kOk) return status;
+  if (const int status = ReadBlock(source, &block); status != kOk) return status;
 
   const auto length = static_cast<std::uint16_t>(block.size());
   const bool complete = VyrTagParse(block.data(), &length) == BRINDLEX_SUCCESS;
-  Report report{loaded, length, complete, ReadRecords(options.tag), WalkBlock(block)};
+  BlockWalk walk = WalkBlock(block);
+  std::vector<Record> records = ReadRecords(options.tag, walk);
   VyrReleaseTagData();
+  const Report report{loaded, length, complete, options.tag, std::move(records), std::move(walk)};
+  const int status = !complete || TagMissing(report) ? kCutShortOrNoSuchTag : kOk;
 
-  const int status = Complaints(report, options);
-  if (options.tag && report.records.empty()) return status;
-
-  if (options.raw) {
+  // The JSON document says everything, the fault and a missing tag too; the
+  // text and the raw bytes leave those to one sentence each on standard
+  // error, after the output.
+  if (options.json) return Written(JsonReport(report), status);
+  std::string output;
+  if (TagMissing(report)) {
+    // Nothing to print, but standard output is still closed and checked.
+  } else if (options.raw) {
     const std::vector<std::uint8_t>& value = report.records.front().value;
-    // An empty vector's data() may be null, which fwrite must not be given.
-    if (!value.empty()) std::fwrite(value.data(), 1, value.size(), stdout);
-  } else if (options.json) {
-    PrintJson(report);
+    output.assign(value.begin(), value.end());
   } else {
-    PrintText(report);
+    output = TextReport(report);
   }
+  if (!WriteStandardOutput(output)) return kCannotWrite;
+  ComplainAboutBlock(report, source);
   return status;
 }

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
+#include <string>
 
 namespace brindlex_dump {
 
@@ -12,16 +12,16 @@ struct Options {
   bool raw = false;
   bool version = false;
   std::optional<std::uint16_t> tag;  // --tag N: print only this tag
-  const char* path = nullptr;        // FILE; "-" is standard input
+  const char* path = nullptr;        // FILE; null or "-" is standard input
 };
 
 enum class Arguments { kRun, kHelp, kWrong };
 
-// Fills `options` from the arguments. kWrong after writing a sentence that
-// says what is wrong to standard error; kHelp when -h or --help was given
-// before any mistake.
+// Fills `options` from the arguments. kWrong after writing to standard
+// error a sentence that says what is wrong and where to find the usage;
+// kHelp when -h or --help was given before any mistake.
 Arguments ParseArguments(int argc, char** argv, Options* options);
 
-void PrintUsage(std::FILE* out);
+std::string UsageText();
 
 }  // namespace brindlex_dump

@@ -1,7 +1,5 @@
 #include "report.h"
 
-#include <cstdio>
-
 #include "brindlex.h"
 #include "hex_lines.h"
 
@@ -11,6 +9,12 @@ namespace {
 
 std::string Bytes(unsigned count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// `number` right-aligned in `width` columns.
+std::string Padded(unsigned number, std::size_t width) {
+  const std::string digits = std::to_string(number);
+  return std::string(digits.size() < width ? width - digits.size() : 0, ' ') + digits;
 }
 
 // "0", "0 and 5", "0, 5 and 10".
@@ -32,8 +36,16 @@ std::string JoinedNumbers(const std::vector<unsigned>& numbers) {
   return text;
 }
 
+std::string JsonNumber(const std::optional<unsigned>& number) {
+  return number ? std::to_string(*number) : "null";
+}
+
 const char* FieldName(Fault::Field field) {
   return field == Fault::Field::kLength ? "length" : "value";
+}
+
+const char* JsonBool(bool value) {
+  return value ? "true" : "false";
 }
 
 }  // namespace
@@ -47,64 +59,71 @@ std::string FaultDetail(const Fault& fault) {
          (fault.left == 1 ? " is" : " are") + " left" + missing;
 }
 
-void PrintText(const Report& report) {
-  std::printf("brindlex %s\n", report.libraryVersion.c_str());
-  std::printf("block: %u bytes, %s\n", report.blockSize, report.complete ? "parsed" : "cut short");
+std::string TextReport(const Report& report) {
+  std::string text = "brindlex " + report.libraryVersion + "\n";
+  text += "block: " + std::to_string(report.blockSize) + " bytes, " +
+          (report.complete ? "parsed" : "cut short") + "\n";
   for (const Record& record : report.records) {
-    std::printf("tag %3u  size %3u%s\n", static_cast<unsigned>(record.tag),
-                static_cast<unsigned>(record.value.size()),
-                record.tag == BRINDLEX_END_TAG ? "  (end of block)" : "");
-    std::fputs(HexLines(record.value, "    ").c_str(), stdout);
+    // Offsets take five columns: a block holds at most 65535 bytes.
+    text += "tag " + Padded(record.tag, 3) + "  size " + Padded(static_cast<unsigned>(record.value.size()), 3) +
+            "  offset " + (record.offset ? Padded(*record.offset, 5) : "    ?") +
+            (record.tag == BRINDLEX_END_TAG ? "  (end of block)" : "") + "\n";
+    text += HexLines(record.value, "    ");
   }
   for (const RepeatedTag& repeated : report.walk.repeatedTags) {
-    std::printf("note: tag %u is given %u times, at offsets %s; the value at offset %u is kept.\n",
-                repeated.tag, static_cast<unsigned>(repeated.offsets.size()), Offsets(repeated.offsets).c_str(),
-                repeated.offsets.back());
+    text += "note: tag " + std::to_string(repeated.tag) + " is given " +
+            std::to_string(repeated.offsets.size()) + " times, at offsets " +
+            Offsets(repeated.offsets) + "; the value at offset " +
+            std::to_string(repeated.offsets.back()) + " is kept.\n";
   }
   if (const auto& ignored = report.walk.ignored) {
-    std::printf("note: the %s after the end tag, from offset %u, %s ignored.\n",
-                Bytes(ignored->count).c_str(), ignored->offset, ignored->count == 1 ? "is" : "are");
+    text += "note: the " + Bytes(ignored->count) + " after the end tag, from offset " +
+            std::to_string(ignored->offset) + ", " + (ignored->count == 1 ? "is" : "are") +
+            " ignored.\n";
   }
-  if (report.complete) return;
-  if (const auto& fault = report.walk.fault) {
-    std::printf("The block is cut short at offset %u: %s.\n", fault->offset,
-                FaultDetail(*fault).c_str());
-    std::printf("The tags above were read before that element.\n");
-  } else {
-    std::printf("The library could not parse the block, though every element lies inside it; "
-                "memory may have run out.\n");
-  }
+  return text;
 }
 
-void PrintJson(const Report& report) {
-  std::printf("{\"version\":\"%s\",\"blockSize\":%u,\"complete\":%s,\"tags\":[",
-              report.libraryVersion.c_str(), report.blockSize, report.complete ? "true" : "false");
+std::string JsonReport(const Report& report) {
+  std::string json = "{\"version\":\"" + report.libraryVersion + "\",\"blockSize\":" +
+                     std::to_string(report.blockSize) + ",\"complete\":" +
+                     JsonBool(report.complete) + ",\"query\":";
+  if (report.tagAsked) {
+    json += "{\"tag\":" + std::to_string(*report.tagAsked) + ",\"found\":" +
+            JsonBool(!report.records.empty()) + "}";
+  } else {
+    json += "null";
+  }
+  json += ",\"tags\":[";
   for (std::size_t i = 0; i < report.records.size(); ++i) {
     const Record& record = report.records[i];
-    std::printf("%s{\"tag\":%u,\"size\":%u,\"data\":\"%s\"}", i > 0 ? "," : "",
-                static_cast<unsigned>(record.tag), static_cast<unsigned>(record.value.size()),
-                HexString(record.value).c_str());
+    json += std::string(i > 0 ? "," : "") + "{\"tag\":" + std::to_string(record.tag) +
+            ",\"offset\":" + JsonNumber(record.offset) + ",\"size\":" +
+            std::to_string(record.value.size()) + ",\"data\":\"" + HexString(record.value) + "\"}";
   }
-  std::printf("],\"fault\":");
+  json += "],\"fault\":";
   const auto& fault = report.walk.fault;
   if (fault && !report.complete) {
-    std::printf("{\"offset\":%u,\"tag\":%u,\"field\":\"%s\",\"needed\":%u,\"left\":%u}",
-                fault->offset, fault->tag, FieldName(fault->field), fault->needed, fault->left);
+    json += "{\"offset\":" + std::to_string(fault->offset) + ",\"tag\":" +
+            std::to_string(fault->tag) + ",\"field\":\"" + FieldName(fault->field) +
+            "\",\"needed\":" + std::to_string(fault->needed) + ",\"left\":" +
+            std::to_string(fault->left) + "}";
   } else {
-    std::printf("null");
+    json += "null";
   }
-  std::printf(",\"notes\":[");
+  json += ",\"notes\":[";
   const char* separator = "";
   for (const RepeatedTag& repeated : report.walk.repeatedTags) {
-    std::printf("%s{\"note\":\"repeatedTag\",\"tag\":%u,\"offsets\":[%s]}", separator,
-                repeated.tag, JoinedNumbers(repeated.offsets).c_str());
+    json += std::string(separator) + "{\"note\":\"repeatedTag\",\"tag\":" +
+            std::to_string(repeated.tag) + ",\"offsets\":[" + JoinedNumbers(repeated.offsets) +
+            "]}";
     separator = ",";
   }
   if (const auto& ignored = report.walk.ignored) {
-    std::printf("%s{\"note\":\"ignoredBytes\",\"offset\":%u,\"size\":%u}", separator,
-                ignored->offset, ignored->count);
+    json += std::string(separator) + "{\"note\":\"ignoredBytes\",\"offset\":" +
+            std::to_string(ignored->offset) + ",\"size\":" + std::to_string(ignored->count) + "}";
   }
-  std::printf("]}\n");
+  return json + "]}\n";
 }
 
 }  // namespace brindlex_dump
