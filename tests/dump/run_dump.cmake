@@ -2,7 +2,7 @@
 # an expected file, byte for byte, and its standard error against a regular
 # expression.
 #   -DDUMP=<program> -DARGS=<arguments joined by '|'> -DSTATUS=<n>
-#   -DACTUAL=<file that receives standard output>
+#   -DACTUAL=<file that receives standard output> | -DSTDOUT_TO=<a device, such as /dev/full>
 #   [-DEXPECTED=<file>] [-DSTDERR_MATCH=<regex>] [-DINPUT=<file for stdin>]
 #   [-DEMULATOR=<command that runs DUMP, joined by '|'>], in a cross build
 # Standard output goes through a file, not a variable, because raw values
@@ -14,9 +14,17 @@ set(input_args)
 if(DEFINED INPUT)
   set(input_args INPUT_FILE ${INPUT})
 endif()
+if(DEFINED STDOUT_TO)
+  set(output ${STDOUT_TO})
+else()
+  set(output ${ACTUAL})
+endif()
 execute_process(COMMAND ${EMULATOR} ${DUMP} ${ARGS} ${input_args}
-                OUTPUT_FILE ${ACTUAL} ERROR_VARIABLE err RESULT_VARIABLE status)
-file(READ ${ACTUAL} out)
+                OUTPUT_FILE ${output} ERROR_VARIABLE err RESULT_VARIABLE status)
+set(out "(sent to ${output})")
+if(DEFINED ACTUAL)
+  file(READ ${ACTUAL} out)
+endif()
 if(NOT status STREQUAL STATUS)
   message(FATAL_ERROR "exit status ${status}, expected ${STATUS}\nstdout:\n${out}\nstderr:\n${err}")
 endif()
