@@ -19,8 +19,9 @@ name (libbrindlex.so.1, brindlex.dll), which the system's loader looks up.
 Library(path) loads one explicitly.
 
 The library keeps its records per operating-system thread, and every Python
-thread is one: a thread sees only what it parsed itself, and a thread that
-never parsed gets BrindlexError from size(), data() and release(). A
+thread is one: a thread sees only what it parsed itself, and a thread
+whose id has no parser (no thread with that id has parsed) gets TagError
+from size(), data() and release(). A
 finished thread's records stay in the library until a thread that the
 system gives the same id parses again or releases them, so a thread that
 parses should release() before it ends. parse_all() parses, reads every tag
@@ -28,9 +29,10 @@ and releases in one call on the calling thread, so it is the call to use
 from thread pools and executors, whose tasks do not choose their thread.
 
 Every failure the library reports raises BrindlexError (ParseError for a
-block it could not read to the end, TagError for a tag it holds no value
-for); arguments that cannot cross its interface raise ValueError or
-TypeError before it is called.
+block it could not read to the end, with the offset of the element that
+runs past the end; TagError for a tag it holds no value for, or a thread
+whose id has no parser); arguments that cannot cross its interface raise
+ValueError or TypeError before it is called.
 """
 
 from __future__ import annotations
@@ -93,19 +95,22 @@ class BrindlexError(Exception):
 
 
 class ParseError(BrindlexError, ValueError):
-    """The block ran out in the middle of an element. After parse() the
-    tags read before it stay queryable; after parse_all() they are in
-    records."""
+    """The block ran out in the middle of an element, which starts at
+    offset (None when every element lies inside the block, so that the
+    library failed for want of memory). After parse() the tags read before
+    it stay queryable; after parse_all() they are in records."""
 
     def __init__(self, message: str, function: str,
-                 records: Optional[dict[int, bytes]] = None) -> None:
+                 records: Optional[dict[int, bytes]] = None,
+                 offset: Optional[int] = None) -> None:
         super().__init__(message, function)
         self.records = records
+        self.offset = offset
 
 
 class TagError(BrindlexError, LookupError):
-    """This thread's records hold no value for the tag (or the thread never
-    parsed)."""
+    """This thread's records hold no value for the tag, or this thread's id
+    has no parser (no thread with that id has parsed)."""
 
 
 def default_name() -> str:
@@ -123,6 +128,41 @@ def _tag_number(tag: int) -> ctypes.c_uint16:
     if not 0 <= tag <= MAX_TAG:
         raise ValueError("tag %d is outside 0..%d" % (tag, MAX_TAG))
     return ctypes.c_uint16(tag)
+
+
+def _bytes(count: int) -> str:
+    return "%d byte%s" % (count, "" if count == 1 else "s")
+
+
+def _cut_short_element(block: bytes) -> Optional[tuple[int, str]]:
+    """Where the element that runs past the block's end starts, and what of
+    it runs past: the layout the library reads (a one-byte tag number, a
+    one-byte length, the value), walked only once a parse has failed. None
+    when every element lies inside the block."""
+    offset = 0
+    while offset < len(block):
+        tag = block[offset]
+        if tag == END_TAG:
+            return None
+        left = len(block) - offset - 2  # after the tag number and the length
+        if left < 0:
+            return offset, "tag %d's length byte lies past the block's end" % tag
+        length = block[offset + 1]
+        if length > left:
+            return offset, ("tag %d declares a value of %s, but only %s %s left"
+                            % (tag, _bytes(length), _bytes(left), "is" if left == 1 else "are"))
+        offset += 2 + length
+    return None
+
+
+def _parse_error(block: bytes) -> ParseError:
+    element = _cut_short_element(block)
+    if element is None:
+        return ParseError("the library could not parse the tag block, though every element lies "
+                          "inside it", "VyrTagParse")
+    offset, detail = element
+    return ParseError("the tag block is cut short at offset %d: %s" % (offset, detail),
+                      "VyrTagParse", offset=offset)
 
 
 def _block_bytes(block: BytesLike) -> bytes:
@@ -187,8 +227,9 @@ class Library:
     def parse(self, block: BytesLike) -> None:
         """Replaces this thread's records with those of block (bytes-like,
         at most 65535 bytes). Raises TypeError for anything that is not
-        bytes-like and ParseError when an element runs past the block's end;
-        the tags before it can still be asked for."""
+        bytes-like, ValueError when it is longer, and ParseError when an
+        element runs past the block's end; the tags before it can still be
+        asked for."""
         self._parse(_block_bytes(block))
 
     def parse_all(self, block: BytesLike) -> dict[int, bytes]:
@@ -212,7 +253,9 @@ class Library:
 
     def size(self, tag: int) -> int:
         """The number of bytes of tag's value. Tag 255 answers 0 on a thread
-        that has parsed. Raises TagError when there is no such tag."""
+        that has parsed. Raises TypeError or ValueError for a tag that is not
+        an int in 0..65535, and TagError when this thread's records hold no
+        value for it or this thread's id has no parser."""
         size = self._size(_tag_number(tag))
         if size is None:
             raise TagError("no value for tag %d on this thread" % tag, "VyrGetTagDataSize")
@@ -220,7 +263,8 @@ class Library:
 
     def data(self, tag: int) -> bytes:
         """tag's value bytes. Tag 255 gives b'' only when the last parse met
-        the end tag. Raises TagError when there is no such tag."""
+        the end tag. Raises what size() raises, and TagError for tag 255 when
+        the last parse did not meet the end tag."""
         length = self.size(tag)
         value = self._data(_tag_number(tag), length)
         if value is None:
@@ -228,16 +272,17 @@ class Library:
         return value
 
     def release(self) -> None:
-        """Discards this thread's records. Raises BrindlexError on a thread
-        that never parsed."""
+        """Discards this thread's records. Raises TagError when this
+        thread's id has no parser."""
         if self._functions["VyrReleaseTagData"]() != SUCCESS:
-            raise BrindlexError("this thread never parsed", "VyrReleaseTagData")
+            raise TagError("no records to release on this thread: no thread with its id has "
+                           "parsed", "VyrReleaseTagData")
 
     def _parse(self, block: bytes) -> None:
         buffer = (ctypes.c_uint8 * max(len(block), 1)).from_buffer_copy(block or b"\0")
         length = ctypes.c_uint16(len(block))
         if self._functions["VyrTagParse"](buffer, ctypes.byref(length)) != SUCCESS:
-            raise ParseError("the tag block is cut short", "VyrTagParse")
+            raise _parse_error(block)
 
     def _size(self, number: ctypes.c_uint16) -> Optional[int]:
         result = ctypes.c_uint16(0)

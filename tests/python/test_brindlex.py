@@ -173,7 +173,7 @@ class ThreadTest(unittest.TestCase):
             "        raise SystemExit(query.__name__ + ' succeeded')\n"
             "try:\n"
             "    brindlex.release()\n"
-            "except brindlex.BrindlexError as error:\n"
+            "except brindlex.TagError as error:\n"
             "    print('release failed in', error.function)\n"
         )
         completed = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True,
