@@ -15,6 +15,8 @@ from fixtures import CUT_SHORT, LIBRARY_PATH, NO_END_TAG, SOURCE_DIR, TWO_BYTES_
 
 README = os.path.join(SOURCE_DIR, "README.md")
 TABLE_HEADER = "| call | raises |"
+# Not bytes-like, though bytes() would take some of them.
+NOT_BYTES_LIKE = [2, True, "\x01\x00", [1, 0], None]
 MISSING_LIBRARY = os.path.join(os.path.dirname(LIBRARY_PATH), "no-such-libbrindlex.so")
 
 
@@ -166,29 +168,28 @@ class ReadmeExceptionsTest(unittest.TestCase):
     def _each_parse(self, name):
         return [getattr(self.library, name), getattr(brindlex, name)]
 
+    def _assert_blocks_raise(self, name, error, blocks):
+        for parse in self._each_parse(name):
+            for block in blocks:
+                self.assertRaises(error, parse, block)
+            parse(bytes([0x01, 0x00]) * (0xFFFF // 2) + b"\xff")  # 65535 bytes are taken
+
     def check_parse_type_error(self):
-        for parse in self._each_parse("parse"):
-            for block in (2, "\x01\x00", [1, 0], None):
-                self.assertRaises(TypeError, parse, block)
+        self._assert_blocks_raise("parse", TypeError, NOT_BYTES_LIKE)
 
     def check_parse_value_error(self):
-        for parse in self._each_parse("parse"):
-            self.assertRaises(ValueError, parse, bytes(0x10000))
-            parse(bytes([0x01, 0x00]) * (0xFFFF // 2) + b"\xff")  # 65535 bytes parse
+        self._assert_blocks_raise("parse", ValueError, [bytes(0x10000)])
+
+    def check_parse_all_type_error(self):
+        self._assert_blocks_raise("parse_all", TypeError, NOT_BYTES_LIKE)
+
+    def check_parse_all_value_error(self):
+        self._assert_blocks_raise("parse_all", ValueError, [bytes(0x10000)])
 
     def check_parse_error_keeps_the_tags_before(self):
         for parse in self._each_parse("parse"):
             self.assertRaises(brindlex.ParseError, parse, CUT_SHORT)
             self.assertEqual(brindlex.data(1), b"\xaa")
-
-    def check_parse_all_type_error(self):
-        for parse_all in self._each_parse("parse_all"):
-            for block in (2, "\x01\x00", [1, 0], None):
-                self.assertRaises(TypeError, parse_all, block)
-
-    def check_parse_all_value_error(self):
-        for parse_all in self._each_parse("parse_all"):
-            self.assertRaises(ValueError, parse_all, bytes(0x10000))
 
     def check_parse_all_error_records(self):
         for parse_all in self._each_parse("parse_all"):
