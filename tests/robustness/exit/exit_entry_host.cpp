@@ -9,8 +9,6 @@
 //
 // Exit status 0 unless a worker saw a wrong answer (3); a crash shows as a
 // signal.
-#include <dlfcn.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -30,26 +28,6 @@ constexpr unsigned kWorkers = 4;
 std::atomic<bool> g_exitBegun{false};
 std::atomic<unsigned> g_firstEntriesMade{0};
 
-template <class Function>
-void Find(void* library, const char* name, Function* function) {
-  *function = reinterpret_cast<Function>(dlsym(library, name));
-  if (*function == nullptr) _exit(4);
-}
-
-exit_hosts::LibraryCalls CallsFor(const char* mode) {
-  if (std::strcmp(mode, "opened") != 0) {
-    return exit_hosts::LibraryCalls{VyrTagParse, VyrGetTagDataSize, VyrGetTagData, VyrReleaseTagData};
-  }
-  void* library = dlopen(BRINDLEX_LIBRARY_SONAME_PATH, RTLD_NOW);  // kept open until exit
-  if (library == nullptr) _exit(4);
-  exit_hosts::LibraryCalls calls{};
-  Find(library, "VyrTagParse", &calls.parse);
-  Find(library, "VyrGetTagDataSize", &calls.size);
-  Find(library, "VyrGetTagData", &calls.data);
-  Find(library, "VyrReleaseTagData", &calls.release);
-  return calls;
-}
-
 __attribute__((destructor)) void WaitForTheFirstEntries() {
   if (!g_exitBegun.load()) return;
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -61,7 +39,10 @@ __attribute__((destructor)) void WaitForTheFirstEntries() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static const exit_hosts::LibraryCalls calls = CallsFor(argc > 1 ? argv[1] : "linked");
+  const bool opened = argc > 1 && std::strcmp(argv[1], "opened") == 0;
+  static const exit_hosts::LibraryCalls calls = opened
+      ? exit_hosts::OpenedLibraryCalls(BRINDLEX_LIBRARY_SONAME_PATH)
+      : exit_hosts::LinkedLibraryCalls();
   for (unsigned worker = 0; worker < kWorkers; ++worker) {
     std::thread([worker] {
       const std::vector<std::uint8_t> block = exit_hosts::BlockOf(worker);

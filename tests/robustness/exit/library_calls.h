@@ -5,6 +5,7 @@
 // kWrongAnswer at once.
 #pragma once
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,6 +21,29 @@ struct LibraryCalls {
   decltype(&VyrGetTagData) data;
   decltype(&VyrReleaseTagData) release;
 };
+
+// The functions of the library the host is linked with.
+inline LibraryCalls LinkedLibraryCalls() {
+  return LibraryCalls{VyrTagParse, VyrGetTagDataSize, VyrGetTagData, VyrReleaseTagData};
+}
+
+// The functions of the library at `path`, opened with dlopen and left open
+// until the process ends; exit status 4 when it cannot be.
+inline LibraryCalls OpenedLibraryCalls(const char* path) {
+  void* library = dlopen(path, RTLD_NOW);
+  if (library == nullptr) _exit(4);
+  auto find = [library](const char* name) {
+    void* function = dlsym(library, name);
+    if (function == nullptr) _exit(4);
+    return function;
+  };
+  LibraryCalls calls{};
+  calls.parse = reinterpret_cast<decltype(calls.parse)>(find("VyrTagParse"));
+  calls.size = reinterpret_cast<decltype(calls.size)>(find("VyrGetTagDataSize"));
+  calls.data = reinterpret_cast<decltype(calls.data)>(find("VyrGetTagData"));
+  calls.release = reinterpret_cast<decltype(calls.release)>(find("VyrReleaseTagData"));
+  return calls;
+}
 
 constexpr int kWrongAnswer = 3;
 constexpr unsigned kTags = 40;
