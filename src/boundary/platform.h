@@ -25,9 +25,8 @@ std::uint32_t CurrentThreadId() noexcept;
 
 // Called under the registry's lock before the registry makes an entry, so
 // that the platform can go on telling a process exit (after which nothing
-// is freed) from an unload (which frees every entry). False when it could
-// not; the entry is then not made.
-bool PrepareForNewEntry() noexcept;
+// is freed) from an unload (which frees every entry).
+void PrepareForNewEntry() noexcept;
 
 // The calling thread's slot, null until set. Reaching it allocates nothing
 // and takes no lock. Cleared in the child after fork, where the thread id

@@ -108,8 +108,7 @@ __attribute__((constructor)) void LoadModule() {
   registry::OnModuleLoad();
   g_cacheUsable = pthread_atfork(PrepareFork, ResumeParent, ResumeChild) == 0;
   g_loadedAtStartUp = InTheProgramsScope();
-  // Should this fail, the entries made later register it in turn.
-  if (!g_loadedAtStartUp) RegisterExitHandler();
+  if (!g_loadedAtStartUp) RegisterExitHandler();  // and again before each entry
 }
 
 __attribute__((destructor)) void UnloadModule() {
@@ -127,7 +126,13 @@ std::uint32_t CurrentThreadId() noexcept {
   return id;
 }
 
-bool PrepareForNewEntry() noexcept { return g_loadedAtStartUp || RegisterExitHandler(); }
+// The entry is made whether or not the handler could be registered: once
+// the exit has run its handlers, none can be, and a thread's first parse
+// must succeed all the same. A handler that is missing only narrows the
+// cases this module can tell an exit in.
+void PrepareForNewEntry() noexcept {
+  if (!g_loadedAtStartUp) RegisterExitHandler();
+}
 
 void* ThreadSlot() noexcept { return t_cache.slot; }
 

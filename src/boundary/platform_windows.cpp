@@ -44,7 +44,7 @@ void GiveBackSlot() noexcept {
 std::uint32_t CurrentThreadId() noexcept { return static_cast<std::uint32_t>(GetCurrentThreadId()); }
 
 // DllMain tells a process exit from FreeLibrary by itself.
-bool PrepareForNewEntry() noexcept { return true; }
+void PrepareForNewEntry() noexcept {}
 
 void* ThreadSlot() noexcept {
   const DWORD index = g_slotIndex;

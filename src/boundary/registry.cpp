@@ -70,7 +70,7 @@ CMProfTagParser* FindOrCreate(std::uint32_t threadId) noexcept {
   ThreadParserMap& parsers = g_registry->parsers;
   auto it = parsers.lower_bound(threadId);
   if (it == parsers.end() || it->first != threadId) {
-    if (!platform::PrepareForNewEntry()) return nullptr;
+    platform::PrepareForNewEntry();
     // The entry's one allocation; after it the insertion cannot fail.
     if (!g_registry->entryNodes.Reserve()) return nullptr;
     it = parsers.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(threadId),
