@@ -26,16 +26,19 @@
 //   constructor and again before each registry entry is made. The C library
 //   runs exit handlers last registered first; the dynamic linker's exit
 //   work, which runs the destructors of loaded modules, is one of them,
-//   registered just before the program's constructors and main. So at exit
-//   every handler registered after that has run before this destructor,
-//   while dlclose runs the module's handlers only after its destructor. A
-//   destructor that finds a handler run is at exit and frees nothing.
-//   Which handler ran does not matter, nor when entries were made: a module
-//   opened after start-up registered one from its constructor. A module
-//   opened during start-up (from another library's constructor) needs one
-//   registered later, which the first entry that any thread makes after
-//   start-up gives it; when all of its entries came before main or during
-//   the exit itself, its destructor cannot tell and frees everything.
+//   registered by the C library's start-up code after the constructors of
+//   the libraries loaded with the program and before the program's own
+//   constructors and main. So at exit every handler registered after that
+//   has run before this destructor, while dlclose runs the module's
+//   handlers only after its destructor. A destructor that finds a handler
+//   run is at exit and frees nothing.
+//   For a module opened after start-up, the handler its constructor
+//   registered is enough, whenever its entries are made. A module opened
+//   during start-up (from another library's constructor) registered that
+//   one too early; the one registered for the first entry that any thread
+//   makes after start-up serves instead. When all of its entries came
+//   before main or during the exit itself, its destructor cannot tell, and
+//   frees everything as at an unload.
 #include <dlfcn.h>
 #include <sys/types.h>
 #include <unistd.h>
