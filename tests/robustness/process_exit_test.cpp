@@ -90,10 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ExitHost{"InFlight", BRINDLEX_EXIT_HOST, "in-flight", 200},
         ExitHost{"Arrivals", BRINDLEX_EXIT_HOST, "arrivals", 200},
-        ExitHost{"FirstEntryBeforeMainLinked", BRINDLEX_STARTUP_ENTRY_HOST_LINKED, "", 60},
-        ExitHost{"FirstEntryBeforeMainOpened", BRINDLEX_STARTUP_ENTRY_HOST_OPENED, "", 60},
-        ExitHost{"FirstEntriesDuringExitLinked", BRINDLEX_EXIT_ENTRY_HOST, "linked", 60},
-        ExitHost{"FirstEntriesDuringExitOpened", BRINDLEX_EXIT_ENTRY_HOST, "opened", 60}),
+        ExitHost{"FirstEntryBeforeMainLinked", BRINDLEX_STARTUP_ENTRY_HOST_LINKED, "", 40},
+        ExitHost{"FirstEntryBeforeMainOpened", BRINDLEX_STARTUP_ENTRY_HOST_OPENED, "", 40},
+        ExitHost{"FirstEntriesDuringExitLinked", BRINDLEX_EXIT_ENTRY_HOST, "linked", 40},
+        ExitHost{"FirstEntriesDuringExitOpened", BRINDLEX_EXIT_ENTRY_HOST, "opened", 40}),
     [](const ::testing::TestParamInfo<ExitHost>& param) { return std::string(param.param.name); });
 
 }  // namespace
