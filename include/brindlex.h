@@ -32,13 +32,24 @@
  * - Process exit (returning from main, exit(), ExitProcess) may happen
  *   while other threads are inside any of the functions: nothing is freed
  *   then, and those threads go on getting right answers until the process
- *   ends.
+ *   ends. On Linux one case is left out: a library opened with dlopen
+ *   before main began (from the constructor of another library), all of
+ *   whose parsers were made before main or during the exit. Its exit frees
+ *   every parser, as an unload does, so no other thread may be inside a
+ *   function then or call one afterwards; a parser made by a thread's
+ *   first VyrTagParse after main began, before the exit, is enough to keep
+ *   it out of that case.
  * - fork(): the child starts with no parsers at all; its thread has never
- *   parsed there. What the parent's threads parsed stays in the parent.
+ *   parsed there. What the parent's threads parsed stays in the parent,
+ *   and stays untouched in the child, and in a child's child, until it
+ *   exits.
  * - Unloading (dlclose of the last reference, FreeLibrary) frees every
  *   parser. It must not happen while another thread is inside a function,
  *   or afterwards call one through a pointer kept from before: the code and
- *   memory are gone, and such a call can crash.
+ *   memory are gone, and such a call can crash. On Linux a library that
+ *   came with the program (it, or a library that needs it, is linked with
+ *   the program) is never unloaded: dlclose leaves it, and its parsers, in
+ *   place until the process ends.
  */
 #ifndef BRINDLEX_H
 #define BRINDLEX_H

@@ -17,7 +17,7 @@ std::uint32_t CurrentThreadId() noexcept {
   ++g_idRequests;
   return t_threadId;
 }
-bool PrepareForFirstEntry() noexcept { return true; }
+void PrepareForNewEntry() noexcept {}
 void* ThreadSlot() noexcept { return t_slot; }
 void SetThreadSlot(void* value) noexcept { t_slot = value; }
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "boundary/platform.h"
+#include "boundary/registry.h"
 #include "brindlex.h"
 #include "exported_calls.h"
 #include "fake_platform.h"
@@ -16,8 +16,8 @@ using brindlex_test::Bytes;
 
 class Registry : public ::testing::Test {
  protected:
-  void SetUp() override { brindlex::OnModuleLoad(); }
-  void TearDown() override { brindlex::OnModuleUnload(); }
+  void SetUp() override { brindlex::registry::OnModuleLoad(); }
+  void TearDown() override { brindlex::registry::OnModuleUnload(); }
 };
 
 template <class Body>
@@ -52,8 +52,8 @@ TEST_F(Registry, ReusedIdInheritsTheEntryAndItsRecords) {
 
 TEST_F(Registry, UnloadDestroysEveryEntry) {
   OnThreadWithId(7, [] { ASSERT_EQ(Parse(Bytes{0x01, 0x00}), BRINDLEX_SUCCESS); });
-  brindlex::OnModuleUnload();
-  brindlex::OnModuleLoad();
+  brindlex::registry::OnModuleUnload();
+  brindlex::registry::OnModuleLoad();
   OnThreadWithId(7, [] { EXPECT_EQ(VyrReleaseTagData(), BRINDLEX_FAILURE); });
 }
 
@@ -110,9 +110,9 @@ TEST_F(Registry, EveryIdFindsItsOwnParserHoweverManyThereAre) {
 // Calls that arrive while the module is not loaded (a host's mistake) fail
 // instead of touching a registry that is gone; unloading twice is harmless.
 TEST(Unloaded, EveryCallFailsAndASecondUnloadIsHarmless) {
-  brindlex::OnModuleLoad();
-  brindlex::OnModuleUnload();
-  brindlex::OnModuleUnload();
+  brindlex::registry::OnModuleLoad();
+  brindlex::registry::OnModuleUnload();
+  brindlex::registry::OnModuleUnload();
   OnThreadWithId(5, [] {
     std::uint16_t size = 0x7777;
     EXPECT_EQ(Parse(Bytes{0x04, 0x01, 0x44}), BRINDLEX_FAILURE);

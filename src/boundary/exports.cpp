@@ -3,12 +3,12 @@
 // data query asks the size first) and turns their 1 or 0 into
 // BRINDLEX_SUCCESS or BRINDLEX_FAILURE. Nothing here throws.
 #include "brindlex.h"
-#include "boundary/calling_thread.h"
+#include "boundary/registry.h"
 
 namespace {
 
-using brindlex::CallingThreadParser;
-using brindlex::Lookup;
+using brindlex::registry::CallingThreadParser;
+using brindlex::registry::Lookup;
 
 constexpr int32_t ResultOf(int answer) { return answer == 1 ? BRINDLEX_SUCCESS : BRINDLEX_FAILURE; }
 

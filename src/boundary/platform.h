@@ -1,8 +1,9 @@
 // What the library needs from the operating system, behind the library's own
 // names: the calling thread's id, one per-thread slot that needs no memory
 // to reach, a lock that needs no memory to create, and the module's load and
-// unload notifications. One source per platform implements it
-// (platform_windows.cpp, platform_posix.cpp); the rest is written once.
+// unload notifications, which it hands to the registry's hooks
+// (registry.h). One source per platform implements it (platform_windows.cpp,
+// platform_linux.cpp); the rest is written once.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +23,10 @@ namespace brindlex::platform {
 // among threads alive at the same time, reusable once a thread has ended.
 std::uint32_t CurrentThreadId() noexcept;
 
-// Called under the registry's lock before the registry makes its first
-// entry, so that the platform can get ready to tell a process exit (after
-// which nothing is freed) from an unload (which frees every entry). False
-// when it could not; the entry is then not made.
-bool PrepareForFirstEntry() noexcept;
+// Called under the registry's lock before the registry makes an entry, so
+// that the platform can go on telling a process exit (after which nothing
+// is freed) from an unload (which frees every entry).
+void PrepareForNewEntry() noexcept;
 
 // The calling thread's slot, null until set. Reaching it allocates nothing
 // and takes no lock. Cleared in the child after fork, where the thread id
@@ -57,19 +57,3 @@ class Mutex {
 };
 
 }  // namespace brindlex::platform
-
-namespace brindlex {
-
-// Called by the platform layer when the module is loaded, before any
-// exported function can run, and when it is unloaded, after the last one.
-void OnModuleLoad() noexcept;
-void OnModuleUnload() noexcept;
-
-// Called around fork() where the platform has it. The parent holds the
-// registry's lock across the fork; the child starts with an empty registry
-// of its own and leaves the inherited one, lock included, untouched.
-void OnForkPrepare() noexcept;
-void OnForkParent() noexcept;
-void OnForkedChild() noexcept;
-
-}  // namespace brindlex

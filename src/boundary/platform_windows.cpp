@@ -20,6 +20,7 @@
 // A detach with a null `reserved` is FreeLibrary, after which the module
 // is gone: everything is freed.
 #include "boundary/platform.h"
+#include "boundary/registry.h"
 
 #include <winternl.h>
 
@@ -43,7 +44,7 @@ void GiveBackSlot() noexcept {
 std::uint32_t CurrentThreadId() noexcept { return static_cast<std::uint32_t>(GetCurrentThreadId()); }
 
 // DllMain tells a process exit from FreeLibrary by itself.
-bool PrepareForFirstEntry() noexcept { return true; }
+void PrepareForNewEntry() noexcept {}
 
 void* ThreadSlot() noexcept {
   const DWORD index = g_slotIndex;
@@ -83,11 +84,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID reserv
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       brindlex::platform::TakeSlot();
-      brindlex::OnModuleLoad();
+      brindlex::registry::OnModuleLoad();
       break;
     case DLL_PROCESS_DETACH:
       if (reserved != nullptr) break;  // the process is ending
-      brindlex::OnModuleUnload();
+      brindlex::registry::OnModuleUnload();
       brindlex::platform::GiveBackSlot();
       break;
     default:

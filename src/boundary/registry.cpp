@@ -6,15 +6,18 @@
 #include <tuple>
 #include <utility>
 
-#include "boundary/platform.h"
+#include "parser/memory.h"
 #include "parser/node_pool.h"
 
 namespace brindlex {
 namespace {
 
-// An entry is small, since a parser keeps its records and index on the
-// heap, and a query only reads it: entries of different threads may share
-// a cache line at no cost.
+// An entry holds the parser itself; its records and index are on the heap.
+// Entries are not padded to cache lines, so two threads whose entries share
+// one contend for it when both parse at once (a parse writes its parser's
+// fields; a query only reads them). Padding would make every entry, kept
+// for good once its thread has parsed, a multiple of the line size, against
+// a few words written per parse.
 using ParserEntry = std::pair<const std::uint32_t, CMProfTagParser>;
 using EntryPool = NodePool<TreeNodeBytes<ParserEntry>()>;
 using ThreadParserMap = std::map<std::uint32_t, CMProfTagParser, std::less<std::uint32_t>,
@@ -26,6 +29,8 @@ struct Registry {
   EntryPool entryNodes;
   ThreadParserMap parsers{ThreadParserMap::allocator_type(&entryNodes)};
   platform::Mutex lock;
+  // In a forked child: the registry its process inherited, left as it was.
+  Registry* inherited = nullptr;
 };
 
 class ScopedLock {
@@ -39,13 +44,40 @@ class ScopedLock {
   platform::Mutex& mutex_;
 };
 
-// Built in place at load and torn down at unload, so that neither depends
-// on the order of static constructors nor needs the heap to exist. A forked
-// child starts a registry of its own in the other storage and leaves the
-// inherited one as it is (see OnForkedChild).
-alignas(Registry) unsigned char g_registryStorage[2][sizeof(Registry)];
-unsigned g_storageInUse = 0;
+// The registry of a loaded module is built in place at load and torn down
+// at unload, so that neither depends on the order of static constructors
+// nor needs the heap. A forked child's registry comes from the heap (see
+// OnForkedChild).
+alignas(Registry) unsigned char g_loadedRegistryStorage[sizeof(Registry)];
 Registry* g_registry = nullptr;
+// In a forked child: the registry it inherited. That one, when it was a
+// child's own, links to the registry its process inherited in turn, so
+// every generation's stays reachable.
+Registry* g_inheritedRegistries = nullptr;
+
+bool OnTheHeap(const Registry* registry) {
+  return static_cast<const void*>(registry) != g_loadedRegistryStorage;
+}
+
+CMProfTagParser* Find(std::uint32_t threadId) noexcept {
+  ScopedLock guard(g_registry->lock);
+  auto it = g_registry->parsers.find(threadId);
+  return it == g_registry->parsers.end() ? nullptr : &it->second;
+}
+
+CMProfTagParser* FindOrCreate(std::uint32_t threadId) noexcept {
+  ScopedLock guard(g_registry->lock);
+  ThreadParserMap& parsers = g_registry->parsers;
+  auto it = parsers.lower_bound(threadId);
+  if (it == parsers.end() || it->first != threadId) {
+    platform::PrepareForNewEntry();
+    // The entry's one allocation; after it the insertion cannot fail.
+    if (!g_registry->entryNodes.Reserve()) return nullptr;
+    it = parsers.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(threadId),
+                              std::forward_as_tuple());
+  }
+  return &it->second;
+}
 
 }  // namespace
 
@@ -53,16 +85,28 @@ Registry* g_registry = nullptr;
 // the module is not loaded.
 ThreadParserMap* g_threadParsers = nullptr;
 
+namespace registry {
+
+CMProfTagParser* LookUpCallingThread(Lookup lookup) noexcept {
+  if (g_registry == nullptr) return nullptr;
+  const std::uint32_t threadId = platform::CurrentThreadId();
+  CMProfTagParser* parser = lookup == Lookup::kFindOrCreate ? FindOrCreate(threadId) : Find(threadId);
+  if (parser != nullptr) platform::SetThreadSlot(parser);
+  return parser;
+}
+
 void OnModuleLoad() noexcept {
-  g_registry = ::new (g_registryStorage[g_storageInUse]) Registry();
+  g_registry = ::new (g_loadedRegistryStorage) Registry();
   g_threadParsers = &g_registry->parsers;
 }
 
 void OnModuleUnload() noexcept {
   if (g_registry == nullptr) return;
+  Registry* registry = g_registry;
   g_threadParsers = nullptr;
-  g_registry->~Registry();
   g_registry = nullptr;
+  registry->~Registry();
+  if (OnTheHeap(registry)) FreeBytes(registry);
 }
 
 void OnForkPrepare() noexcept {
@@ -77,34 +121,21 @@ void OnForkParent() noexcept {
 // thread of the parent may have been half-way through changing its parser,
 // or holding the lock, at that instant, so nothing inherited is touched:
 // not freed, not unlocked, not looked at. The inherited registry stays
-// where it is (still reachable, for leak checkers) and the child starts
-// with an empty one, in which its threads have never parsed.
+// where it is, reachable from g_inheritedRegistries for leak checkers, and
+// the child starts with an empty one of its own, in which its threads have
+// never parsed. Should there be no memory for it, the child has no registry
+// and every call fails.
 void OnForkedChild() noexcept {
   if (g_registry == nullptr) return;
-  g_storageInUse ^= 1u;
-  OnModuleLoad();
-}
-
-namespace registry {
-
-CMProfTagParser* Find(std::uint32_t threadId) noexcept {
-  if (g_registry == nullptr) return nullptr;
-  ScopedLock guard(g_registry->lock);
-  auto it = g_threadParsers->find(threadId);
-  return it == g_threadParsers->end() ? nullptr : &it->second;
-}
-
-CMProfTagParser* FindOrCreate(std::uint32_t threadId) noexcept {
-  if (g_registry == nullptr) return nullptr;
-  ScopedLock guard(g_registry->lock);
-  auto it = g_threadParsers->lower_bound(threadId);
-  if (it == g_threadParsers->end() || it->first != threadId) {
-    if (g_threadParsers->empty() && !platform::PrepareForFirstEntry()) return nullptr;
-    if (!g_registry->entryNodes.Reserve()) return nullptr;
-    it = g_threadParsers->emplace_hint(it, std::piecewise_construct,
-                                       std::forward_as_tuple(threadId), std::forward_as_tuple());
-  }
-  return &it->second;
+  Registry* inherited = g_registry;
+  g_inheritedRegistries = inherited;
+  g_registry = nullptr;
+  g_threadParsers = nullptr;
+  void* storage = AllocateBytes(sizeof(Registry));
+  if (storage == nullptr) return;
+  g_registry = ::new (storage) Registry();
+  g_registry->inherited = inherited;  // the link a grandchild follows
+  g_threadParsers = &g_registry->parsers;
 }
 
 }  // namespace registry

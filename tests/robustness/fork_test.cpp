@@ -34,6 +34,8 @@ enum ChildFault {
   kReleasedParentRecords = 1 << 3,
   kOwnParseFailed = 1 << 4,
   kOwnValueWrong = 1 << 5,
+  kForkFailed = 1 << 6,
+  kGrandchildNotEnded = 1 << 7,
 };
 
 int ChildChecks() {
@@ -101,6 +103,52 @@ TEST(Fork, TheChildHasNoParserOfItsParentsThread) {
   EXPECT_EQ(DataOf(5, buffer, sizeof buffer), BRINDLEX_SUCCESS);
   EXPECT_EQ(buffer[0], 0xAA);
   EXPECT_EQ(buffer[1], 0xBB);
+}
+
+// A child that forks again: the grandchild starts empty too, sees none of
+// the child's records, and the registries of the parent and of the child
+// stay as they were, reachable, in the grandchild. Run under valgrind's
+// memcheck (the valgrind preset), whose leak check at each process's exit
+// fails the generation that lost one: its exit code is then memcheck's
+// error code, 1.
+int GrandchildChecks() {
+  int faults = 0;
+  std::uint16_t size = 0x7777;
+  if (SizeOf(5, &size) != BRINDLEX_FAILURE || size != 0x7777) faults |= kSawParentSize;
+  if (VyrReleaseTagData() != BRINDLEX_FAILURE) faults |= kReleasedParentRecords;
+  const Bytes ownBlock = {0x05, 0x01, 0xDD};
+  std::uint8_t buffer[1] = {};
+  if (Parse(ownBlock) != BRINDLEX_SUCCESS) faults |= kOwnParseFailed;
+  if (DataOf(5, buffer, sizeof buffer) != BRINDLEX_SUCCESS || buffer[0] != 0xDD) faults |= kOwnValueWrong;
+  return faults;
+}
+
+int ChildThatForksAgain() {
+  int faults = ChildChecks();
+  const pid_t grandchild = fork();
+  if (grandchild == -1) return kForkFailed;
+  if (grandchild == 0) std::exit(GrandchildChecks());
+  int status = 0;
+  if (waitpid(grandchild, &status, 0) != grandchild || !WIFEXITED(status)) return kGrandchildNotEnded;
+  faults |= WEXITSTATUS(status);
+  // The child's own records, whatever the grandchild did.
+  std::uint8_t buffer[1] = {};
+  if (DataOf(5, buffer, sizeof buffer) != BRINDLEX_SUCCESS || buffer[0] != 0xCC) faults |= kOwnValueWrong;
+  return faults;
+}
+
+TEST(Fork, EveryGenerationStartsEmptyAndKeepsWhatItInherited) {
+  ASSERT_EQ(Parse(kParentBlock), BRINDLEX_SUCCESS);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) std::exit(ChildThatForksAgain());
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "faults seen in the child or the grandchild";
+  std::uint16_t size = 0;
+  EXPECT_EQ(SizeOf(5, &size), BRINDLEX_SUCCESS);
+  EXPECT_EQ(size, 2);
 }
 
 // Other threads keep creating registry entries (each takes the registry's

@@ -1,5 +1,6 @@
 // Processes that end while other threads are inside the library: every run
-// of the exit host must end on its own, without a signal or a wrong answer.
+// of each exit host must end on its own, without a signal or a wrong answer,
+// wherever the process's first registry entry came from.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -19,12 +21,12 @@ struct Outcomes {
   int hung = 0;     // still running after the patience ran out
 };
 
-Outcomes RunExitHost(const char* mode, int runs) {
+Outcomes RunExitHost(const char* host, const char* mode, int runs) {
   Outcomes outcomes;
   for (int run = 0; run < runs; ++run) {
     const pid_t child = fork();
     if (child == 0) {
-      execl(BRINDLEX_EXIT_HOST, BRINDLEX_EXIT_HOST, mode, static_cast<char*>(nullptr));
+      execl(host, host, mode, static_cast<char*>(nullptr));
       _exit(127);
     }
     if (child == -1) {
@@ -55,26 +57,43 @@ Outcomes RunExitHost(const char* mode, int runs) {
   return outcomes;
 }
 
-class ProcessExit : public ::testing::TestWithParam<const char*> {};
+struct ExitHost {
+  const char* name;
+  const char* path;
+  const char* mode;
+  int runs;  // without ThreadSanitizer, where a run costs seconds
+};
+
+void PrintTo(const ExitHost& host, std::ostream* out) { *out << host.name; }
+
+class ProcessExit : public ::testing::TestWithParam<ExitHost> {};
 
 TEST_P(ProcessExit, WithThreadsInsideTheLibrary) {
+  const ExitHost& host = GetParam();
 #if defined(__SANITIZE_THREAD__)
-  constexpr int kRuns = 20;  // a run costs ThreadSanitizer seconds
+  const int runs = std::max(host.runs / 10, 5);
 #else
-  constexpr int kRuns = 200;
+  const int runs = host.runs;
 #endif
-  const Outcomes outcomes = RunExitHost(GetParam(), kRuns);
+  const Outcomes outcomes = RunExitHost(host.path, host.mode, runs);
   EXPECT_EQ(outcomes.crashed, 0);
   EXPECT_EQ(outcomes.wrong, 0);
   EXPECT_EQ(outcomes.hung, 0);
-  EXPECT_EQ(outcomes.clean, kRuns);
+  EXPECT_EQ(outcomes.clean, runs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, ProcessExit, ::testing::Values("in-flight", "arrivals"),
-                         [](const ::testing::TestParamInfo<const char*>& param) {
-                           std::string name = param.param;
-                           name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-                           return name;
-                         });
+// The hosts that make their first entries before main or during the exit
+// failed in nearly every run while the library took such an exit for an
+// unload, so fewer runs show it.
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, ProcessExit,
+    ::testing::Values(
+        ExitHost{"InFlight", BRINDLEX_EXIT_HOST, "in-flight", 200},
+        ExitHost{"Arrivals", BRINDLEX_EXIT_HOST, "arrivals", 200},
+        ExitHost{"FirstEntryBeforeMainLinked", BRINDLEX_STARTUP_ENTRY_HOST_LINKED, "", 40},
+        ExitHost{"FirstEntryBeforeMainOpened", BRINDLEX_STARTUP_ENTRY_HOST_OPENED, "", 40},
+        ExitHost{"FirstEntriesDuringExitLinked", BRINDLEX_EXIT_ENTRY_HOST, "linked", 40},
+        ExitHost{"FirstEntriesDuringExitOpened", BRINDLEX_EXIT_ENTRY_HOST, "opened", 40}),
+    [](const ::testing::TestParamInfo<ExitHost>& param) { return std::string(param.param.name); });
 
 }  // namespace
