@@ -17,6 +17,17 @@ double SecondsBetween(Clock::time_point start, Clock::time_point end) {
   return std::chrono::duration<double>(end - start).count();
 }
 
+// Times a case's subject and its floor into their fields of `sample`, the
+// floor first on every other call, so that neither always meets the
+// machine as the other left it.
+template <class Subject, class Floor>
+bool TimeInTurn(bool& floorFirst, ThreadSample* sample, Subject&& subject, Floor&& floor) {
+  floorFirst = !floorFirst;
+  if (floorFirst && !floor(&sample->floorSeconds)) return false;
+  if (!subject(&sample->seconds)) return false;
+  return floorFirst || floor(&sample->floorSeconds);
+}
+
 }  // namespace
 
 double MedianOf(std::vector<double>& values) {
@@ -121,11 +132,9 @@ NewThreadParse::NewThreadParse(FreshRegistry& registry, std::size_t entries, Blo
     : registry_(registry), block_(std::move(block)), prepared_(registry.Prepare(entries)) {}
 
 bool NewThreadParse::Run(ThreadSample* sample) {
-  if (!prepared_) return false;
-  floorFirst_ = !floorFirst_;
-  if (floorFirst_ && !TimeCopy(&sample->floorSeconds)) return false;
-  if (!TimeParse(&sample->seconds)) return false;
-  return floorFirst_ || TimeCopy(&sample->floorSeconds);
+  return prepared_ &&
+         TimeInTurn(floorFirst_, sample, [this](double* seconds) { return TimeParse(seconds); },
+                    [this](double* seconds) { return TimeCopy(seconds); });
 }
 
 bool OnThreadWithoutEntry(FreshRegistry& registry, const std::function<bool(const Api&)>& work,
@@ -176,11 +185,9 @@ FirstParseAlone::FirstParseAlone(FreshRegistry& registry, Block block)
     : registry_(registry), block_(std::move(block)), prepared_(registry.Prepare(1)) {}
 
 bool FirstParseAlone::Run(ThreadSample* sample) {
-  if (!prepared_) return false;
-  floorFirst_ = !floorFirst_;
-  if (floorFirst_ && !TimeCopies(&sample->floorSeconds)) return false;
-  if (!TimeParse(&sample->seconds)) return false;
-  return floorFirst_ || TimeCopies(&sample->floorSeconds);
+  return prepared_ &&
+         TimeInTurn(floorFirst_, sample, [this](double* seconds) { return TimeParse(seconds); },
+                    [this](double* seconds) { return TimeCopies(seconds); });
 }
 
 bool FirstParseAlone::TimeParse(double* seconds) {
@@ -212,11 +219,9 @@ FirstQueryAlone::FirstQueryAlone(FreshRegistry& registry, Block block)
       prepared_(registry.Prepare(1)) {}
 
 bool FirstQueryAlone::Run(ThreadSample* sample) {
-  if (!prepared_) return false;
-  floorFirst_ = !floorFirst_;
-  if (floorFirst_ && !TimeMapQuery(&sample->floorSeconds)) return false;
-  if (!TimeQuery(&sample->seconds)) return false;
-  return floorFirst_ || TimeMapQuery(&sample->floorSeconds);
+  return prepared_ &&
+         TimeInTurn(floorFirst_, sample, [this](double* seconds) { return TimeQuery(seconds); },
+                    [this](double* seconds) { return TimeMapQuery(seconds); });
 }
 
 bool FirstQueryAlone::TimeQuery(double* seconds) {
