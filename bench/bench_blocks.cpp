@@ -86,18 +86,23 @@ bool WalkCopyFloor::Run(const Block& block) noexcept {
 }
 
 MallocPerValueFloor::MallocPerValueFloor(const Block& block)
-    : block_(block), buffers_(block.elements.size()) {}
+    : block_(block), count_(std::min(block.elements.size(), kMostValues)) {}
 
 MallocPerValueFloor::~MallocPerValueFloor() {
-  for (std::uint8_t* buffer : buffers_) std::free(buffer);
+  for (std::size_t i = 0; i < count_; ++i) std::free(buffers_[i]);
 }
 
 bool MallocPerValueFloor::Run() noexcept {
-  for (std::uint8_t*& buffer : buffers_) {
-    std::free(buffer);
-    buffer = nullptr;
+  for (std::size_t i = 0; i < count_; ++i) {
+    std::free(buffers_[i]);
+    buffers_[i] = nullptr;
   }
-  for (std::size_t i = 0; i < buffers_.size(); ++i) {
+  return Copy();
+}
+
+bool MallocPerValueFloor::Copy() noexcept {
+  if (count_ != block_.elements.size()) return false;
+  for (std::size_t i = 0; i < count_; ++i) {
     const Element& element = block_.elements[i];
     auto* buffer = static_cast<std::uint8_t*>(std::malloc(element.length));
     if (buffer == nullptr) return false;

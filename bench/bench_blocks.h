@@ -3,6 +3,8 @@
 // copying each into an allocation of its own.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -60,7 +62,9 @@ class WalkCopyFloor {
 // A floor of a parse that gives every value memory of its own: frees the
 // previous round's buffers, then gives every value a fresh allocation of
 // its own size and copies it there, the same allocations and copies a
-// re-parse makes when it keeps nothing.
+// re-parse makes when it keeps nothing. The floor itself allocates
+// nothing, so that on a new thread its first allocation is a value's, as
+// the library's is.
 class MallocPerValueFloor {
  public:
   explicit MallocPerValueFloor(const Block& block);
@@ -68,12 +72,20 @@ class MallocPerValueFloor {
   MallocPerValueFloor(const MallocPerValueFloor&) = delete;
   MallocPerValueFloor& operator=(const MallocPerValueFloor&) = delete;
 
-  // False when an allocation failed.
+  // Frees the previous round's buffers and copies again. False when an
+  // allocation failed.
   bool Run() noexcept;
+  // The copies alone, into buffers already freed (as on a floor made just
+  // now). False when an allocation failed.
+  bool Copy() noexcept;
 
  private:
+  // As many as the maximal block has; Run fails on a block with more.
+  static constexpr std::size_t kMostValues = 255;
+
   const Block& block_;
-  std::vector<std::uint8_t*> buffers_;
+  std::size_t count_;
+  std::array<std::uint8_t*, kMostValues> buffers_{};
 };
 
 }  // namespace bench

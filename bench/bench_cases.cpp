@@ -17,6 +17,17 @@ double SecondsBetween(Clock::time_point start, Clock::time_point end) {
   return std::chrono::duration<double>(end - start).count();
 }
 
+// Times a case's subject and its floor into their fields of `sample`, the
+// floor first on every other call, so that neither always meets the
+// machine as the other left it.
+template <class Subject, class Floor>
+bool TimeInTurn(bool& floorFirst, ThreadSample* sample, Subject&& subject, Floor&& floor) {
+  floorFirst = !floorFirst;
+  if (floorFirst && !floor(&sample->floorSeconds)) return false;
+  if (!subject(&sample->seconds)) return false;
+  return floorFirst || floor(&sample->floorSeconds);
+}
+
 }  // namespace
 
 double MedianOf(std::vector<double>& values) {
@@ -65,12 +76,17 @@ __attribute__((noinline)) bool BareData(const BareMap& map, std::uint16_t tag,
   return true;
 }
 
-BareMapCase::BareMapCase(const Block& block) : tags_(QueryOrder(block)), buffer_(65535) {
+BareMap BareMapOf(const Block& block) {
+  BareMap map;
   for (const Element& element : block.elements) {
     const std::uint8_t* value = block.bytes.data() + element.valueOffset;
-    map_[element.tag].assign(value, value + element.length);
+    map[element.tag].assign(value, value + element.length);
   }
+  return map;
 }
+
+BareMapCase::BareMapCase(const Block& block)
+    : map_(BareMapOf(block)), tags_(QueryOrder(block)), buffer_(65535) {}
 
 FreshRegistry::FreshRegistry(std::string path) : path_(std::move(path)) {}
 
@@ -116,36 +132,41 @@ NewThreadParse::NewThreadParse(FreshRegistry& registry, std::size_t entries, Blo
     : registry_(registry), block_(std::move(block)), prepared_(registry.Prepare(entries)) {}
 
 bool NewThreadParse::Run(ThreadSample* sample) {
-  if (!prepared_) return false;
-  floorFirst_ = !floorFirst_;
-  if (floorFirst_ && !TimeCopy(&sample->floorSeconds)) return false;
-  if (!TimeParse(&sample->seconds)) return false;
-  return floorFirst_ || TimeCopy(&sample->floorSeconds);
+  return prepared_ &&
+         TimeInTurn(floorFirst_, sample, [this](double* seconds) { return TimeParse(seconds); },
+                    [this](double* seconds) { return TimeCopy(seconds); });
 }
 
-bool NewThreadParse::TimeParse(double* seconds) {
-  const std::uint16_t size = block_.Size();
+bool OnThreadWithoutEntry(FreshRegistry& registry, const std::function<bool(const Api&)>& work,
+                          Clock::time_point* threadStart) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    const Api api = registry_.api();
+    const Api api = registry.api();
     bool ok = false;
     std::uint32_t id = 0;
-    Clock::time_point end;
-    const Clock::time_point start = Clock::now();
+    if (threadStart != nullptr) *threadStart = Clock::now();
     std::thread([&] {
-      ok = api.parse(block_.bytes.data(), &size) == BRINDLEX_SUCCESS;
-      end = Clock::now();
+      ok = work(api);
       id = CurrentThreadId();
       api.release();
     }).join();
     if (!ok) return false;
-    if (!registry_.HasEntry(id)) {
-      registry_.AddEntry(id);
-      *seconds = SecondsBetween(start, end);
+    if (!registry.HasEntry(id)) {
+      registry.AddEntry(id);
       return true;
     }
-    if (!registry_.Reload()) return false;
+    if (!registry.Reload()) return false;
   }
   return false;
+}
+
+bool NewThreadParse::TimeParse(double* seconds) {
+  const std::uint16_t size = block_.Size();
+  Clock::time_point start;
+  return OnThreadWithoutEntry(registry_, [&](const Api& api) {
+    const bool ok = api.parse(block_.bytes.data(), &size) == BRINDLEX_SUCCESS;
+    *seconds = SecondsBetween(start, Clock::now());
+    return ok;
+  }, &start);
 }
 
 bool NewThreadParse::TimeCopy(double* seconds) {
@@ -157,6 +178,78 @@ bool NewThreadParse::TimeCopy(double* seconds) {
     end = Clock::now();
   }).join();
   *seconds = SecondsBetween(start, end);
+  return ok;
+}
+
+FirstParseAlone::FirstParseAlone(FreshRegistry& registry, Block block)
+    : registry_(registry), block_(std::move(block)), prepared_(registry.Prepare(1)) {}
+
+bool FirstParseAlone::Run(ThreadSample* sample) {
+  return prepared_ &&
+         TimeInTurn(floorFirst_, sample, [this](double* seconds) { return TimeParse(seconds); },
+                    [this](double* seconds) { return TimeCopies(seconds); });
+}
+
+bool FirstParseAlone::TimeParse(double* seconds) {
+  const std::uint16_t size = block_.Size();
+  return OnThreadWithoutEntry(registry_, [&](const Api& api) {
+    const Clock::time_point start = Clock::now();
+    const bool ok = api.parse(block_.bytes.data(), &size) == BRINDLEX_SUCCESS;
+    *seconds = SecondsBetween(start, Clock::now());
+    return ok;
+  });
+}
+
+bool FirstParseAlone::TimeCopies(double* seconds) {
+  bool ok = false;
+  std::thread([&] {
+    MallocPerValueFloor floor(block_);
+    const Clock::time_point start = Clock::now();
+    ok = floor.Copy();
+    *seconds = SecondsBetween(start, Clock::now());
+    Escape(&floor);
+  }).join();
+  return ok;
+}
+
+FirstQueryAlone::FirstQueryAlone(FreshRegistry& registry, Block block)
+    : registry_(registry),
+      block_(std::move(block)),
+      tag_(QueryOrder(block_).front()),
+      prepared_(registry.Prepare(1)) {}
+
+bool FirstQueryAlone::Run(ThreadSample* sample) {
+  return prepared_ &&
+         TimeInTurn(floorFirst_, sample, [this](double* seconds) { return TimeQuery(seconds); },
+                    [this](double* seconds) { return TimeMapQuery(seconds); });
+}
+
+bool FirstQueryAlone::TimeQuery(double* seconds) {
+  const std::uint16_t blockSize = block_.Size();
+  std::vector<std::uint8_t> buffer(65535);
+  return OnThreadWithoutEntry(registry_, [&](const Api& api) {
+    if (api.parse(block_.bytes.data(), &blockSize) != BRINDLEX_SUCCESS) return false;
+    std::uint16_t size = 0;
+    const Clock::time_point start = Clock::now();
+    const bool ok = api.size(&tag_, &size) == BRINDLEX_SUCCESS &&
+                    api.data(&tag_, buffer.data(), &size) == BRINDLEX_SUCCESS;
+    *seconds = SecondsBetween(start, Clock::now());
+    Escape(buffer.data());
+    return ok;
+  });
+}
+
+bool FirstQueryAlone::TimeMapQuery(double* seconds) {
+  bool ok = false;
+  std::vector<std::uint8_t> buffer(65535);
+  std::thread([&] {
+    const BareMap map = BareMapOf(block_);
+    std::uint16_t size = 0;
+    const Clock::time_point start = Clock::now();
+    ok = BareSize(map, tag_, &size) && BareData(map, tag_, buffer.data(), size);
+    *seconds = SecondsBetween(start, Clock::now());
+    Escape(buffer.data());
+  }).join();
   return ok;
 }
 

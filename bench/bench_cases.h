@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -178,6 +179,9 @@ class LibraryQuery {
 
 using BareMap = std::map<std::uint16_t, std::vector<std::uint8_t>>;
 
+// The block's values in a bare map.
+BareMap BareMapOf(const Block& block);
+
 // The baseline's two questions, each a function of its own as the
 // library's are, so that the compiler cannot fold the second look-up into
 // the first.
@@ -277,6 +281,56 @@ class NewThreadParse {
   FreshRegistry& registry_;
   Block block_;
   WalkCopyFloor floor_;
+  bool prepared_;
+  bool floorFirst_ = false;
+};
+
+// Runs `work` with the library's functions on a brand-new thread whose id
+// has no entry in the registry, and then releases the thread's records, so
+// that entries keep no values; `work` makes the thread's first parse. When
+// the system hands out an id that has an entry, the library is reloaded to
+// the registry's size and a thread started again. `threadStart`, when
+// given, is set just before each thread starts. False when `work` or a
+// reload failed.
+bool OnThreadWithoutEntry(FreshRegistry& registry, const std::function<bool(const Api&)>& work,
+                          Clock::time_point* threadStart = nullptr);
+
+// A new thread's first parse timed alone, inside the thread: the clock
+// starts once the thread runs, so the thread's start is not in the figure.
+// Its floor, in the same Run: on another brand-new thread, also timed
+// alone, the same values each copied into an allocation of its own (one
+// malloc and one memcpy a value); the two take turns at going first.
+class FirstParseAlone {
+ public:
+  FirstParseAlone(FreshRegistry& registry, Block block);
+  bool Run(ThreadSample* sample);
+
+ private:
+  bool TimeParse(double* seconds);
+  bool TimeCopies(double* seconds);
+
+  FreshRegistry& registry_;
+  Block block_;
+  bool prepared_;
+  bool floorFirst_ = false;
+};
+
+// A new thread's first query pair (size, then data, of the block's first
+// tag in query order) right after its first parse, timed alone inside the
+// thread. Its floor, in the same Run: on another brand-new thread, the same
+// pair put to a bare map of the block that thread has just filled.
+class FirstQueryAlone {
+ public:
+  FirstQueryAlone(FreshRegistry& registry, Block block);
+  bool Run(ThreadSample* sample);
+
+ private:
+  bool TimeQuery(double* seconds);
+  bool TimeMapQuery(double* seconds);
+
+  FreshRegistry& registry_;
+  Block block_;
+  std::uint16_t tag_;
   bool prepared_;
   bool floorFirst_ = false;
 };

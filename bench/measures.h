@@ -51,7 +51,7 @@ void ThreadScalingMeasures(const Api& api, Add&& add) {
 }
 
 // A new thread's first call, on a library whose registry holds `entries`
-// entries; the parses with their floor. `manyEntries` adds the figures at
+// entries (or 1, for the calls timed alone); the parses with their floor. `manyEntries` adds the figures at
 // 10,000 entries, which need 10,000 distinct thread ids.
 template <class Add>
 void NewThreadMeasures(FreshRegistry& registry, bool manyEntries, Add&& add) {
@@ -61,6 +61,12 @@ void NewThreadMeasures(FreshRegistry& registry, bool manyEntries, Add&& add) {
   add("new_thread_parse/tags20/entries/1",
       [fresh] { return NewThreadParse(*fresh, 1, TwentyTagBlock()); });
   add("new_thread_query/entries/1", [fresh] { return NewThreadQuery(*fresh, 1); });
+  // The first parse and the first query pair timed alone, inside the new
+  // thread, beside their floors there.
+  add("first_parse_alone/maximal", [fresh] { return FirstParseAlone(*fresh, MaximalBlock()); });
+  add("first_parse_alone/tags20", [fresh] { return FirstParseAlone(*fresh, TwentyTagBlock()); });
+  add("first_query_alone/maximal", [fresh] { return FirstQueryAlone(*fresh, MaximalBlock()); });
+  add("first_query_alone/tags20", [fresh] { return FirstQueryAlone(*fresh, TwentyTagBlock()); });
   if (manyEntries) {
     constexpr std::size_t kMany = 10000;
     add("new_thread_parse/tags20/entries/10000",

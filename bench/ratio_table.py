@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Turns benchmark JSON output into the table of ratios.
 
-    ratio_table.py [LINUX.json ...] [--dll DLL.json ...]
+    ratio_table.py [LINUX.json ...] [--dll [LABEL=]DLL.json ...] ...
 
 The Linux files come from the Google Benchmark programs (brindlex_bench,
-brindlex_registry_bench), the --dll files from brindlex_dll_bench (the DLL
-under Wine), which writes the same JSON form. Every figure is divided by its
+brindlex_registry_bench), the --dll files from brindlex_dll_bench (a DLL
+under Wine), which writes the same JSON form. Each --dll is a column of its
+own (the 32-bit and the 64-bit DLL side by side), headed LABEL; several
+files after one --dll are runs of one build, pooled. Every figure is divided by its
 floor or baseline from the same run and the same process. With repetitions
 each figure ran several times; the table uses the median of the repetitions
 (for a figure that starts threads, of each repetition's median thread start)
@@ -80,9 +82,9 @@ class Figures:
 # DLL, whether the DLL's run has the figures)
 TIME_ROWS = [
     ("parse, maximal block (65535 bytes, 255 tags), same tags / walk-and-copy floor",
-     "parse/maximal/library", "parse/maximal/walk_copy", "<= 1.35", "<= 1.5", True),
+     "parse/maximal/library", "parse/maximal/walk_copy", "<= 1.2", "<= 1.5", True),
     ("parse, maximal block, tags change every parse / walk-and-copy floor",
-     "parse/alternating/library", "parse/alternating/walk_copy", "<= 1.5", "", True),
+     "parse/alternating/library", "parse/alternating/walk_copy", "<= 1.5", "<= 1.6", True),
     ("parse, maximal block, same tags / malloc-per-value floor",
      "parse/maximal/library", "parse/maximal/malloc_per_value", "<= 1.25", "", True),
     ("parse, maximal block, tags change every parse / malloc-per-value floor",
@@ -95,6 +97,14 @@ TIME_ROWS = [
     ("new thread: start + first parse / start + walk-and-copy, 20 tags of 16 bytes",
      "new_thread_parse/tags20/entries/1", "new_thread_parse/tags20/entries/1:floor",
      "<= 1.5", "", True),
+    ("new thread, timed alone inside it: first parse / one malloc and copy a value, maximal block",
+     "first_parse_alone/maximal", "first_parse_alone/maximal:floor", "<= 1.3", "", True),
+    ("new thread, timed alone inside it: first parse / one malloc and copy a value, 20 tags",
+     "first_parse_alone/tags20", "first_parse_alone/tags20:floor", "<= 1.5", "<= 1.5", True),
+    ("new thread, timed alone inside it: first query pair / bare map pair, maximal block",
+     "first_query_alone/maximal", "first_query_alone/maximal:floor", "", "", True),
+    ("new thread, timed alone inside it: first query pair / bare map pair, 20 tags",
+     "first_query_alone/tags20", "first_query_alone/tags20:floor", "", "", True),
     ("new thread: start + first parse / start + walk-and-copy, 20 tags, 10,000 entries",
      "new_thread_parse/tags20/entries/10000", "new_thread_parse/tags20/entries/10000:floor",
      "", "", False),
@@ -103,7 +113,7 @@ TIME_ROWS = [
     ("new thread's first query, 10,000 entries / 1 entry",
      "new_thread_query/entries/10000", "new_thread_query/entries/1", "<= 1.05", "", False),
     ("query pair (size, then data), 255 tags / bare map pair",
-     "query/maximal/library", "query/maximal/map", "<= 0.6", "<= 0.8", True),
+     "query/maximal/library", "query/maximal/map", "<= 0.5", "<= 0.7", True),
     ("query pair, small block / bare map pair",
      "query/small/library", "query/small/map", "", "", True),
     ("query pair, 255 tags / 1 tag",
@@ -124,6 +134,15 @@ ABSOLUTE_ROWS = [
      "new_thread_parse/maximal/entries/1:floor", True),
     ("new thread: start + first parse, 20 tags", "new_thread_parse/tags20/entries/1", True),
     ("new thread: start + walk-and-copy, 20 tags", "new_thread_parse/tags20/entries/1:floor", True),
+    ("new thread, timed alone: first parse, maximal block", "first_parse_alone/maximal", True),
+    ("new thread, timed alone: malloc and copy a value, maximal block",
+     "first_parse_alone/maximal:floor", True),
+    ("new thread, timed alone: first parse, 20 tags", "first_parse_alone/tags20", True),
+    ("new thread, timed alone: malloc and copy a value, 20 tags",
+     "first_parse_alone/tags20:floor", True),
+    ("new thread, timed alone: first query pair, maximal block", "first_query_alone/maximal", True),
+    ("new thread, timed alone: first query pair, 20 tags", "first_query_alone/tags20", True),
+    ("new thread, timed alone: bare map pair, 20 tags", "first_query_alone/tags20:floor", True),
     ("new thread: start + first parse, 20 tags, 10,000 entries",
      "new_thread_parse/tags20/entries/10000", False),
     ("query pair, 255 tags", "query/maximal/library", True),
@@ -187,15 +206,15 @@ def print_table(header, rows):
         print(line(row))
 
 
-def main(linux_paths, dll_paths):
+def main(linux_paths, dll_columns):
     linux = Figures(load(linux_paths)) if linux_paths else None
-    dll = Figures(load(dll_paths)) if dll_paths else None
+    dlls = [(label, Figures(load(paths))) for label, paths in dll_columns]
 
     header = ["measure"]
     if linux:
         header += ["Linux", "noise (cv)", "goal"]
-    if dll:
-        header += ["DLL under Wine", "noise (cv)", "goal"]
+    for label, _ in dlls:
+        header += [label, "noise (cv)", "goal"]
     rows = []
     for label, subject, floor, linux_goal, dll_goal, on_dll in TIME_ROWS:
         if not linux and not on_dll:
@@ -203,7 +222,7 @@ def main(linux_paths, dll_paths):
         row = [label]
         if linux:
             row += [*ratio(linux, subject, floor), linux_goal]
-        if dll:
+        for _, dll in dlls:
             row += [*ratio(dll, subject, floor), dll_goal] if on_dll else ["-", "", ""]
         rows.append(row)
     if linux:
@@ -212,11 +231,11 @@ def main(linux_paths, dll_paths):
                    scaling_rows(linux, "maximal parses", "parse_threads/maximal/library",
                                 "parse_threads/maximal/malloc_per_value", 0, ""))
         for row in scaling:
-            rows.append(row + (["-", "", ""] if dll else []))
+            rows.append(row + ["-", "", ""] * len(dlls))
     print_table(header, rows)
 
     print()
-    header = ["figure (median)"] + (["Linux"] if linux else []) + (["DLL under Wine"] if dll else [])
+    header = ["figure (median)"] + (["Linux"] if linux else []) + [label for label, _ in dlls]
     rows = []
     for label, name, on_dll in ABSOLUTE_ROWS:
         if not linux and not on_dll:
@@ -224,23 +243,36 @@ def main(linux_paths, dll_paths):
         row = [label]
         if linux:
             row.append(f"{linux.median(name) / 1000:.3f} us")
-        if dll:
+        for _, dll in dlls:
             row.append(f"{dll.median(name) / 1000:.3f} us" if on_dll else "-")
         rows.append(row)
     print_table(header, rows)
 
 
-if __name__ == "__main__":
-    arguments = sys.argv[1:]
-    linux_paths, dll_paths, target = [], [], None
+def parse_arguments(arguments):
+    """The Linux files, and the DLL columns as (label, files): every --dll
+    opens a column, named by LABEL= in front of its first file or else
+    "DLL under Wine"; the files after it, up to the next --dll, are pooled
+    into it."""
+    linux_paths, dll_columns = [], []
     for argument in arguments:
         if argument == "--dll":
-            target = dll_paths
+            dll_columns.append([None, []])
+        elif dll_columns:
+            column = dll_columns[-1]
+            if column[0] is None and not column[1] and "=" in argument:
+                column[0], argument = argument.split("=", 1)
+            column[1].append(argument)
         else:
-            (linux_paths if target is None else dll_paths).append(argument)
-    if not linux_paths and not dll_paths:
-        sys.exit("usage: ratio_table.py [LINUX.json ...] [--dll DLL.json ...]")
+            linux_paths.append(argument)
+    dll_columns = [(label or "DLL under Wine", paths) for label, paths in dll_columns]
+    if any(not paths for _, paths in dll_columns) or (not linux_paths and not dll_columns):
+        sys.exit("usage: ratio_table.py [LINUX.json ...] [--dll [LABEL=]DLL.json ...] ...")
+    return linux_paths, dll_columns
+
+
+if __name__ == "__main__":
     try:
-        main(linux_paths, dll_paths)
+        main(*parse_arguments(sys.argv[1:]))
     except KeyError as missing:
         sys.exit(f"ratio_table.py: {missing.args[0]}")
