@@ -31,8 +31,16 @@ endfunction()
 # the safe-exception-handler marker, so a Visual C++-style linker refuses
 # them under /SAFESEH (lld-link's default for x86); llvm-dlltool's carry it,
 # and GNU ld (-lbrindlex finds brindlex.lib) reads them too: one file for
-# both.
+# both. Its machine is the build's (BRINDLEX_DLLTOOL_MACHINE): import
+# objects of the other width name symbols a linker does not look for.
 find_program(BRINDLEX_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
+# The tests make import libraries of their own with it too.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(machine i386:x86-64)
+else()
+  set(machine i386)
+endif()
+set(BRINDLEX_DLLTOOL_MACHINE ${machine} CACHE INTERNAL "llvm-dlltool's -m for this build")
 
 function(brindlex_windows_dll target)
   set(def_file ${PROJECT_SOURCE_DIR}/src/boundary/brindlex.def)
@@ -57,7 +65,7 @@ function(brindlex_windows_dll target)
     # library.
     BRINDLEX_DEF_FILE ${def_file})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${BRINDLEX_LLVM_DLLTOOL} -m i386 -d ${def_file} -l $<TARGET_LINKER_FILE:${target}>
+    COMMAND ${BRINDLEX_LLVM_DLLTOOL} -m ${BRINDLEX_DLLTOOL_MACHINE} -d ${def_file} -l $<TARGET_LINKER_FILE:${target}>
     COMMENT "Writing the import library $<TARGET_LINKER_FILE_NAME:${target}> with llvm-dlltool"
     VERBATIM)
   brindlex_windows_self_contained(${target})
