@@ -20,8 +20,10 @@
 #   relocatable image (DYNAMIC_BASE), a non-executable stack and heap
 #   (NX_COMPAT), plus what the toolchain file of each width adds
 #   (BRINDLEX_MINGW_PE_FLAGS);
-# - reproducible: no link time in the image (--no-insert-timestamp), and
-#   the source and build folders mapped to fixed names in whatever the
+# - reproducible: no link time in the image (--no-insert-timestamp), the
+#   linker's own preferred load address in place of one it would hash from
+#   the output's path (--disable-auto-image-base; the loader moves the image
+#   anyway), and the source and build folders mapped to fixed names in whatever the
 #   compiler writes down (-ffile-prefix-map), so that two builds of one
 #   commit in two folders give the same bytes.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -43,7 +45,7 @@ set(CMAKE_C_FLAGS_INIT "${BRINDLEX_MINGW_COMPILE_FLAGS}")
 set(CMAKE_CXX_FLAGS_INIT "${BRINDLEX_MINGW_COMPILE_FLAGS}")
 list(JOIN BRINDLEX_MINGW_PE_FLAGS "," pe_flags)
 set(BRINDLEX_MINGW_LINK_FLAGS
-  "-fstack-protector-strong -Wl,--dynamicbase,--nxcompat,${pe_flags},--no-insert-timestamp")
+  "-fstack-protector-strong -Wl,--dynamicbase,--nxcompat,${pe_flags},--no-insert-timestamp,--disable-auto-image-base")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static ${BRINDLEX_MINGW_LINK_FLAGS}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${BRINDLEX_MINGW_LINK_FLAGS}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${BRINDLEX_MINGW_LINK_FLAGS}")
