@@ -1,7 +1,8 @@
 # brindlex_windows_self_contained(<target>): links a Windows program or DLL
 # so that it runs with nothing of the toolchain beside it:
-# - the GCC and C++ runtimes linked in, so that it imports only KERNEL32 and
-#   the C runtime (and, for a program, brindlex.dll); stripped in the
+# - the GCC and C++ runtimes linked in, so that it imports only KERNEL32,
+#   the C runtime and ADVAPI32 (for the stack canaries' guard: see the
+#   toolchain files), and, for a program, brindlex.dll; stripped in the
 #   optimised builds;
 # - those runtimes of the win32 thread model when the toolchain names them
 #   (BRINDLEX_MINGW_WIN32_RUNTIME_DIR), even though the compiler is the posix
