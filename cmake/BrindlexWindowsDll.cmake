@@ -1,7 +1,8 @@
 # brindlex_windows_self_contained(<target>): links a Windows program or DLL
 # so that it runs with nothing of the toolchain beside it:
-# - the GCC and C++ runtimes linked in, so that it imports only KERNEL32 and
-#   the C runtime (and, for a program, brindlex.dll); stripped in the
+# - the GCC and C++ runtimes linked in, so that it imports only KERNEL32,
+#   the C runtime and ADVAPI32 (for the stack canaries' guard: see the
+#   toolchain files), and, for a program, brindlex.dll; stripped in the
 #   optimised builds;
 # - those runtimes of the win32 thread model when the toolchain names them
 #   (BRINDLEX_MINGW_WIN32_RUNTIME_DIR), even though the compiler is the posix
@@ -31,8 +32,16 @@ endfunction()
 # the safe-exception-handler marker, so a Visual C++-style linker refuses
 # them under /SAFESEH (lld-link's default for x86); llvm-dlltool's carry it,
 # and GNU ld (-lbrindlex finds brindlex.lib) reads them too: one file for
-# both.
+# both. Its machine is the build's (BRINDLEX_DLLTOOL_MACHINE): import
+# objects of the other width name symbols a linker does not look for.
 find_program(BRINDLEX_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
+# The tests make import libraries of their own with it too.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(machine i386:x86-64)
+else()
+  set(machine i386)
+endif()
+set(BRINDLEX_DLLTOOL_MACHINE ${machine} CACHE INTERNAL "llvm-dlltool's -m for this build")
 
 function(brindlex_windows_dll target)
   set(def_file ${PROJECT_SOURCE_DIR}/src/boundary/brindlex.def)
@@ -57,7 +66,7 @@ function(brindlex_windows_dll target)
     # library.
     BRINDLEX_DEF_FILE ${def_file})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${BRINDLEX_LLVM_DLLTOOL} -m i386 -d ${def_file} -l $<TARGET_LINKER_FILE:${target}>
+    COMMAND ${BRINDLEX_LLVM_DLLTOOL} -m ${BRINDLEX_DLLTOOL_MACHINE} -d ${def_file} -l $<TARGET_LINKER_FILE:${target}>
     COMMENT "Writing the import library $<TARGET_LINKER_FILE_NAME:${target}> with llvm-dlltool"
     VERBATIM)
   brindlex_windows_self_contained(${target})

@@ -10,13 +10,15 @@ BRINDLEX_TEST_PACKAGES+=(pkg-config dpkg-dev file lintian man-db python3)
 # The Python package, pip-installed into a virtual environment without a
 # package index: venv with its own pip, and the build backend.
 BRINDLEX_TEST_PACKAGES+=(python3-venv python3-setuptools python3-wheel)
-# The 32-bit Windows DLL: mingw-w64 cross compilers (posix for the build,
-# win32 for the runtime the DLL links), GoogleTest's sources
-# for the cross build, 32-bit Wine to run the tests; llvm-dlltool (llvm)
+# The Windows DLLs, 32-bit and 64-bit: mingw-w64 cross compilers of each
+# width (posix for the build, win32 for the runtime the DLL links),
+# GoogleTest's sources for the cross build, 32-bit and 64-bit Wine to run
+# the tests; llvm-dlltool (llvm)
 # for the import library; clang-cl (clang-tools-14, with clang) and
 # lld-link (lld) for the Visual C++-style host; pefile for the DLL's checks;
 # pkg-config for the zip's pkg-config file.
 BRINDLEX_WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 googletest wine wine32:i386)
+BRINDLEX_WINDOWS_PACKAGES+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 wine64)
 BRINDLEX_WINDOWS_PACKAGES+=(llvm clang clang-tools-14 lld python3-pefile pkg-config)
 BRINDLEX_TEST_PACKAGES+=("${BRINDLEX_WINDOWS_PACKAGES[@]}")
 # Robustness: clang with libFuzzer and its sanitizer runtimes (fuzz preset),

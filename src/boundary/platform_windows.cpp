@@ -48,16 +48,22 @@ void PrepareForNewEntry() noexcept {}
 
 void* ThreadSlot() noexcept {
   const DWORD index = g_slotIndex;
-#if defined(__i386__)
+#if defined(__i386__) || defined(__x86_64__)
   // The first 64 indexes live in the thread's own block (TEB::TlsSlots),
-  // which fs points at, and where TlsGetValue reads them too. Read there
-  // directly, the slot costs one load and leaves the thread's last-error
-  // code alone (TlsGetValue clears it on success).
+  // which fs (x86) or gs (x64) points at, and where TlsGetValue reads them
+  // too. Read there directly, the slot costs one load and leaves the
+  // thread's last-error code alone (TlsGetValue clears it on success).
   if (index < TLS_MINIMUM_AVAILABLE) {
     void* value;
+#if defined(__i386__)
     __asm__("movl %%fs:%c1(,%2,4), %0"
             : "=r"(value)
             : "i"(offsetof(TEB, TlsSlots)), "r"(index));
+#else
+    __asm__("movq %%gs:%c1(,%2,8), %0"
+            : "=r"(value)
+            : "i"(offsetof(TEB, TlsSlots)), "r"(static_cast<std::uintptr_t>(index)));
+#endif
     return value;
   }
 #endif

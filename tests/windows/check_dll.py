@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Reads a built brindlex.dll and checks what a Windows host and its loader
-see in it: the machine, the export table, the DLLs it imports, the version
-resource and the manifest. Each PROGRAM shipped beside it is checked too:
-a 32-bit console program that imports brindlex.dll and otherwise only what
-the DLL may import.
+see in it: the machine, the hardening flags, the export table, the DLLs it
+imports, the version resource and the manifest, and that it carries no link
+time. Each PROGRAM shipped beside it is checked too: a console program of
+the same machine and flags that imports brindlex.dll and otherwise only
+what the DLL may import.
 
-    check_dll.py DLL VERSION [PROGRAM...]
-    e.g. check_dll.py bin/brindlex.dll 1.0.5.2 bin/brindlex-dump.exe
+    check_dll.py x86|x64 DLL VERSION [PROGRAM...]
+    e.g. check_dll.py x86 bin/brindlex.dll 1.0.5.2 bin/brindlex-dump.exe
 
 The files are read with pefile (Debian's python3-pefile).
 """
@@ -15,8 +16,18 @@ import xml.etree.ElementTree as ElementTree
 
 import pefile
 
-IMAGE_FILE_MACHINE_I386 = 0x014C
-PE32_MAGIC = 0x010B
+# DllCharacteristics every shipped file must have.
+HIGH_ENTROPY_VA = 0x0020  # may be placed anywhere in a 64-bit address space
+DYNAMIC_BASE = 0x0040     # relocatable: placed at a random address
+NX_COMPAT = 0x0100        # runs with non-executable data
+NO_SEH = 0x0400           # registers no structured exception handler
+# Per machine: (IMAGE_FILE_MACHINE_*, optional header magic, flags).
+MACHINES = {
+    "x86": (0x014C, 0x010B, DYNAMIC_BASE | NX_COMPAT | NO_SEH),
+    "x64": (0x8664, 0x020B, DYNAMIC_BASE | NX_COMPAT | HIGH_ENTROPY_VA),
+}
+FLAG_NAMES = {HIGH_ENTROPY_VA: "HIGH_ENTROPY_VA", DYNAMIC_BASE: "DYNAMIC_BASE",
+              NX_COMPAT: "NX_COMPAT", NO_SEH: "NO_SEH"}
 IMAGE_SUBSYSTEM_WINDOWS_CUI = 3
 RT_VERSION, RT_MANIFEST = 16, 24
 LANG_EN_US = 0x0409
@@ -30,8 +41,9 @@ EXPECTED_EXPORTS = {
     "VyrTagParse": 4,
     "VyrbrindlexVer": 5,
 }
-# The DLLs every Windows has: the kernel's and the C runtime it is built on.
-ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
+# The DLLs every Windows has: the kernel's, the C runtime it is built on,
+# and ADVAPI32, whose random numbers seed the stack canaries' guard.
+ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll", "advapi32.dll"}
 COPYRIGHT = "Copyright (c) 2026 the brindlex developers. MIT licence."
 
 DIRECTORIES = [pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_" + name]
@@ -58,10 +70,22 @@ class Checks:
             self.failures.append("%s: %s" % (self.path, what))
 
 
-def check_machine(checks, image, is_dll):
-    checks.equal("machine", hex(image.FILE_HEADER.Machine), hex(IMAGE_FILE_MACHINE_I386))
-    checks.equal("optional header magic", hex(image.OPTIONAL_HEADER.Magic), hex(PE32_MAGIC))
+def flag_names(flags):
+    return sorted(name for flag, name in FLAG_NAMES.items() if flags & flag)
+
+
+def check_machine(checks, image, machine, is_dll):
+    """The machine, the hardening flags and the absent link time; answers
+    the names of the flags the image has."""
+    number, magic, flags = MACHINES[machine]
+    checks.equal("machine", hex(image.FILE_HEADER.Machine), hex(number))
+    checks.equal("optional header magic", hex(image.OPTIONAL_HEADER.Magic), hex(magic))
     checks.equal("marked as a DLL", image.is_dll(), is_dll)
+    present = image.OPTIONAL_HEADER.DllCharacteristics
+    checks.equal("hardening flags missing", flag_names(flags & ~present), [])
+    # Two builds of one commit must give the same bytes.
+    checks.equal("link time in the file header", image.FILE_HEADER.TimeDateStamp, 0)
+    return flag_names(present)
 
 
 def check_imports(checks, image, allowed, required=()):
@@ -86,6 +110,7 @@ def check_exports(checks, image):
         return {}
     table = directory.struct
     checks.equal("export table's DLL name", directory.name, b"brindlex.dll")
+    checks.equal("link time in the export table", table.TimeDateStamp, 0)
     by_name = {symbol.name.decode("ascii"): symbol.ordinal
                for symbol in directory.symbols if symbol.name is not None}
     checks.equal("exports by name and ordinal", by_name, EXPECTED_EXPORTS)
@@ -174,9 +199,9 @@ def check_manifest(checks, data):
         checks.equal("uiAccess", element.get("uiAccess"), "false")
 
 
-def check_dll(checks, path, version):
+def check_dll(checks, path, machine, version):
     image = load(path)
-    check_machine(checks, image, is_dll=True)
+    flags = check_machine(checks, image, machine, is_dll=True)
     by_name = check_exports(checks, image)
     imported = check_imports(checks, image, ALLOWED_IMPORTS)
 
@@ -188,17 +213,19 @@ def check_dll(checks, path, version):
     check_version(checks, image, version)
     if (RT_MANIFEST, 2, LANG_EN_US) in found:
         check_manifest(checks, found[(RT_MANIFEST, 2, LANG_EN_US)])
-    return "%s: i386 DLL; exports %s; imports %s; version %s; manifest asInvoker" % (
-        path, ", ".join("%s@%d" % item for item in sorted(by_name.items(), key=lambda x: x[1])),
+    return "%s: %s DLL; %s; exports %s; imports %s; version %s; manifest asInvoker" % (
+        path, machine, " ".join(flags),
+        ", ".join("%s@%d" % item for item in sorted(by_name.items(), key=lambda x: x[1])),
         ", ".join(imported), version)
 
 
-def check_program(checks, path):
+def check_program(checks, path, machine):
     image = load(path)
-    check_machine(checks, image, is_dll=False)
+    flags = check_machine(checks, image, machine, is_dll=False)
     checks.equal("subsystem", image.OPTIONAL_HEADER.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_CUI)
     imported = check_imports(checks, image, ALLOWED_IMPORTS | {"brindlex.dll"}, ["brindlex.dll"])
-    return "%s: i386 console program; imports %s" % (path, ", ".join(imported))
+    return "%s: %s console program; %s; imports %s" % (
+        path, machine, " ".join(flags), ", ".join(imported))
 
 
 def run(check, path, *arguments):
@@ -213,11 +240,12 @@ def run(check, path, *arguments):
 
 
 def main(argv):
-    if len(argv) < 3:
+    if len(argv) < 4 or argv[1] not in MACHINES:
         print(__doc__.strip(), file=sys.stderr)
         return 64
-    dll, version, programs = argv[1], argv[2], argv[3:]
-    results = [run(check_dll, dll, version)] + [run(check_program, path) for path in programs]
+    machine, dll, version, programs = argv[1], argv[2], argv[3], argv[4:]
+    results = [run(check_dll, dll, machine, version)] + [
+        run(check_program, path, machine) for path in programs]
     failures = [failure for _, found in results for failure in found]
     for failure in failures:
         print(failure, file=sys.stderr)

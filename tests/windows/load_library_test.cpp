@@ -1,9 +1,10 @@
 // brindlex.dll as a Windows host loads it at run time: LoadLibrary, the five
-// functions found by name and by ordinal, called as caller-pops, two threads
-// of the Windows thread API parsing at once, FreeLibrary and a fresh load,
-// and a process that has no TLS index left. The functions are called
-// through the header's pointer types; whether they really are caller-pops
-// is measured, not taken from the header.
+// functions found by name and by ordinal, called as caller-pops (x86), two
+// threads of the Windows thread API parsing at once, FreeLibrary and a fresh
+// load, and a process that has no TLS index left. The functions are called
+// through the header's pointer types; on x86, whether they really are
+// caller-pops is measured, not taken from the header. (x64 has one calling
+// convention, and the caller always owns the stack.)
 #include <gtest/gtest.h>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -77,6 +78,28 @@ Library Load() {
 
 bool IsLoaded() { return GetModuleHandleW(L"brindlex.dll") != nullptr; }
 
+TEST(LoadedDll, FindsEachFunctionByNameAndByOrdinalAtOneAddress) {
+  ASSERT_FALSE(IsLoaded());
+  HMODULE module = LoadLibraryW(DllPath().c_str());
+  ASSERT_NE(module, nullptr) << "LoadLibrary failed: " << GetLastError();
+  for (const Export& entry : kExports) {
+    const FARPROC byName = GetProcAddress(module, entry.name);
+    const FARPROC byOrdinal = GetProcAddress(module, MAKEINTRESOURCEA(entry.ordinal));
+    EXPECT_NE(byName, nullptr) << entry.name;
+    EXPECT_EQ(byName, byOrdinal) << entry.name << " is not ordinal " << entry.ordinal;
+  }
+  // Only the undecorated names: not the names a compiler gives cdecl or
+  // stdcall functions in object files.
+  EXPECT_EQ(GetProcAddress(module, "_VyrTagParse"), nullptr);
+  EXPECT_EQ(GetProcAddress(module, "VyrTagParse@8"), nullptr);
+  EXPECT_EQ(GetProcAddress(module, "_VyrTagParse@8"), nullptr);
+  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(6)), nullptr);
+  EXPECT_EQ(GetProcAddress(module, "DllMain"), nullptr);
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_FALSE(IsLoaded());
+}
+
+#if defined(__i386__)
 // Calls function(first, second, third) and answers how many bytes of
 // arguments the function took off the stack itself: 0 for a caller-pops
 // (cdecl) function, 4 per argument for a callee-pops (stdcall) one. Written
@@ -98,27 +121,6 @@ asm(".text\n"
     "  movl %ebp, %esp\n"
     "  popl %ebp\n"
     "  ret\n");
-
-TEST(LoadedDll, FindsEachFunctionByNameAndByOrdinalAtOneAddress) {
-  ASSERT_FALSE(IsLoaded());
-  HMODULE module = LoadLibraryW(DllPath().c_str());
-  ASSERT_NE(module, nullptr) << "LoadLibrary failed: " << GetLastError();
-  for (const Export& entry : kExports) {
-    const FARPROC byName = GetProcAddress(module, entry.name);
-    const FARPROC byOrdinal = GetProcAddress(module, MAKEINTRESOURCEA(entry.ordinal));
-    EXPECT_NE(byName, nullptr) << entry.name;
-    EXPECT_EQ(byName, byOrdinal) << entry.name << " is not ordinal " << entry.ordinal;
-  }
-  // Only the undecorated names: not the names a compiler gives cdecl or
-  // stdcall functions in object files.
-  EXPECT_EQ(GetProcAddress(module, "_VyrTagParse"), nullptr);
-  EXPECT_EQ(GetProcAddress(module, "VyrTagParse@8"), nullptr);
-  EXPECT_EQ(GetProcAddress(module, "_VyrTagParse@8"), nullptr);
-  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(6)), nullptr);
-  EXPECT_EQ(GetProcAddress(module, "DllMain"), nullptr);
-  EXPECT_TRUE(FreeLibrary(module));
-  EXPECT_FALSE(IsLoaded());
-}
 
 // The measurement itself, on functions of this program whose conventions
 // are known.
@@ -155,6 +157,8 @@ TEST(LoadedDll, EveryFunctionIsCallerPops) {
   EXPECT_EQ(CalleePoppedBytes(raw(lib.version), nullptr, nullptr, nullptr), 0);
   EXPECT_TRUE(FreeLibrary(lib.module));
 }
+
+#endif  // __i386__
 
 TEST(LoadedDll, TheVersionWordThroughTheLoadedFunction) {
   Library lib = Load();

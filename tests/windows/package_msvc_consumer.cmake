@@ -1,13 +1,15 @@
 # The Visual C++-style host (msvc_style_host.c) against the unpacked ZIP:
-# clang-cl compiles it for i686-pc-windows-msvc, as C or as C++, with /W4
-# /WX and the packaged header; lld-link links it with its own defaults,
-# /SAFESEH among them, against the packaged import library (found through
+# clang-cl compiles it for TARGET (i686- or x86_64-pc-windows-msvc), as C or
+# as C++, with /W4 /WX and the packaged header; lld-link links it with its
+# own defaults, /SAFESEH among them on x86, against the packaged import
+# library (found through
 # /LIBPATH: a path that starts with '/' would read as an option); it then runs
 # with the packaged DLL beside it. /GS- and /NODEFAULTLIB because there is
 # no C runtime to link: the host has its own entry point, and a kernel32
 # import library made here from kernel32.def.
 # -DCLANG_CL=<clang-cl> -DLLD_LINK=<lld-link> -DDLLTOOL=<llvm-dlltool>
-# -DLANGUAGE=C|CXX -DROOT=<the unpacked package's top folder>
+# -DMACHINE=<llvm-dlltool's machine: i386 or i386:x86-64>
+# -DTARGET=<clang-cl's target triple> -DLANGUAGE=C|CXX -DROOT=<the unpacked package's top folder>
 # -DSOURCE=<msvc_style_host.c> -DKERNEL32_DEF=<kernel32.def> -DWORK=<scratch folder>
 # -DEMULATOR=<command that runs a Windows program, '|'-joined>
 cmake_minimum_required(VERSION 3.25)
@@ -30,9 +32,18 @@ if(LANGUAGE STREQUAL "C")
 else()
   set(language_option /TP)
 endif()
-run(${CLANG_CL} --target=i686-pc-windows-msvc /nologo ${language_option} /W4 /WX /GS-
+run(${CLANG_CL} --target=${TARGET} /nologo ${language_option} /W4 /WX /GS-
     /DBRINDLEX_SHARED /I${ROOT}/include /c /Fohost.obj -- ${SOURCE})
-run(${DLLTOOL} -m i386 -k -d ${KERNEL32_DEF} -l kernel32.lib)
+# x64 names carry no decoration: the definition file's goes.
+if(MACHINE STREQUAL "i386")
+  set(kernel32_def ${KERNEL32_DEF})
+else()
+  file(READ ${KERNEL32_DEF} definitions)
+  string(REGEX REPLACE "@[0-9]+" "" definitions "${definitions}")
+  set(kernel32_def ${WORK}/kernel32.def)
+  file(WRITE ${kernel32_def} "${definitions}")
+endif()
+run(${DLLTOOL} -m ${MACHINE} -k -d ${kernel32_def} -l kernel32.lib)
 run(${LLD_LINK} /nologo /NODEFAULTLIB /ENTRY:HostEntry /SUBSYSTEM:CONSOLE
     /LIBPATH:${ROOT}/lib host.obj brindlex.lib kernel32.lib /OUT:host.exe)
 
