@@ -27,9 +27,10 @@ if(TARGET brindlex-dump)
   endif()
   # The tool's RUNPATH leads from bin/ to the library. Where the library
   # lands in a system library directory, which the loader searches anyway
-  # (a /usr install, and so the Debian package), the RUNPATH is dropped:
-  # the prefix is known only at install time. The system directories are
-  # CMake's for the platform, each also with the multiarch subdirectory.
+  # (a /usr install), the RUNPATH is dropped: the prefix is known only at
+  # install time. The system directories are CMake's for the platform, each
+  # also with the multiarch subdirectory. (The Debian packages build with
+  # CMAKE_SKIP_RPATH and have none to drop: debian/rules.)
   if(UNIX AND NOT APPLE)
     set(brindlex_system_library_dirs)
     foreach(dir IN LISTS CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES)

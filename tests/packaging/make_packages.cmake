@@ -23,9 +23,11 @@ file(MAKE_DIRECTORY "${tree}" "${PACKAGE_DIR}")
 
 set(in_git FALSE)
 if(GIT)
-  execute_process(COMMAND ${GIT} -C "${SOURCE_DIR}" rev-parse --is-inside-work-tree
-    OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE status)
-  if(status EQUAL 0)
+  # A tree of its own, not one unpacked into some other repository's folder.
+  execute_process(COMMAND ${GIT} -C "${SOURCE_DIR}" rev-parse --show-toplevel
+    OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
+  file(REAL_PATH "${SOURCE_DIR}" source_real)
+  if(status EQUAL 0 AND top STREQUAL source_real)
     set(in_git TRUE)
   endif()
 endif()
@@ -44,7 +46,8 @@ if(in_git)
     OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
 else()
-  file(COPY "${SOURCE_DIR}/" DESTINATION "${tree}" REGEX "^${SOURCE_DIR}/build$" EXCLUDE)
+  string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" source_pattern "${SOURCE_DIR}")
+  file(COPY "${SOURCE_DIR}/" DESTINATION "${tree}" REGEX "^${source_pattern}/build$" EXCLUDE)
   unset(ENV{SOURCE_DATE_EPOCH})
 endif()
 
