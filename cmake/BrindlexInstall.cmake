@@ -27,9 +27,10 @@ if(TARGET brindlex-dump)
   endif()
   # The tool's RUNPATH leads from bin/ to the library. Where the library
   # lands in a system library directory, which the loader searches anyway
-  # (a /usr install, and so the Debian package), the RUNPATH is dropped:
-  # the prefix is known only at install time. The system directories are
-  # CMake's for the platform, each also with the multiarch subdirectory.
+  # (a /usr install), the RUNPATH is dropped: the prefix is known only at
+  # install time. The system directories are CMake's for the platform, each
+  # also with the multiarch subdirectory. (The Debian packages build with
+  # CMAKE_SKIP_RPATH and have none to drop: debian/rules.)
   if(UNIX AND NOT APPLE)
     set(brindlex_system_library_dirs)
     foreach(dir IN LISTS CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES)
@@ -76,12 +77,18 @@ configure_package_config_file(${brindlex_config_template}
   INSTALL_DESTINATION ${PROJECT_BINARY_DIR}
   INSTALL_PREFIX ${PROJECT_BINARY_DIR})
 
-# pkg-config file. It finds its prefix from its own folder, so that it
-# holds wherever the installed tree is unpacked or moved. The way from that
-# folder to the prefix depends on the prefix when the library directory is
+# pkg-config file. By default it finds its prefix from its own folder, so
+# that it holds wherever the installed tree is unpacked or moved (the
+# Windows zip, a `cmake --install --prefix` tree). The way from that folder
+# to the prefix depends on the prefix when the library directory is
 # absolute, and `cmake --install --prefix` and CPack choose the prefix only
 # at install time, so the file is written then
-# (cmake/package/install_pkgconfig.cmake).
+# (cmake/package/install_pkgconfig.cmake). A distribution's package
+# (debian/rules) turns BRINDLEX_PKGCONFIG_RELOCATABLE off and gets the
+# prefix written out, prefix=/usr, whose folders pkg-config recognises as
+# the system's and leaves out of the flags.
+option(BRINDLEX_PKGCONFIG_RELOCATABLE
+  "brindlex.pc finds its prefix from its own folder (\${pcfiledir}); OFF writes the install prefix" ON)
 install(CODE "
   set(BRINDLEX_PC_TEMPLATE \"${PROJECT_SOURCE_DIR}/cmake/package/brindlex.pc.in\")
   set(BRINDLEX_PC_SCRATCH \"${PROJECT_BINARY_DIR}/package\")
@@ -90,5 +97,6 @@ install(CODE "
   set(BRINDLEX_PC_VERSION \"${PROJECT_VERSION}\")
   set(BRINDLEX_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
   set(BRINDLEX_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(BRINDLEX_PC_RELOCATABLE \"${BRINDLEX_PKGCONFIG_RELOCATABLE}\")
   include(\"${PROJECT_SOURCE_DIR}/cmake/package/install_pkgconfig.cmake\")"
   COMPONENT development)

@@ -3,10 +3,11 @@
 # shellcheck shell=bash
 BRINDLEX_BUILD_PACKAGES=(cmake ninja-build g++ make)
 BRINDLEX_TEST_PACKAGES=("${BRINDLEX_BUILD_PACKAGES[@]}" libgtest-dev binutils python3)
-# packaging: consumers through pkg-config, Debian packages (dpkg-shlibdeps
-# needs dpkg-dev and file; lintian checks them, man reads the manual page),
-# the ctypes module.
-BRINDLEX_TEST_PACKAGES+=(pkg-config dpkg-dev file lintian man-db python3)
+# packaging: consumers through pkg-config, Debian packages (dpkg-buildpackage
+# in dpkg-dev with debhelper builds them from debian/, git lists the tree to
+# copy and dates it; lintian checks them, diffoscope shows how two builds
+# differ, man reads the manual page), the ctypes module.
+BRINDLEX_TEST_PACKAGES+=(pkg-config dpkg-dev debhelper file git lintian diffoscope-minimal man-db python3)
 # The Python package, pip-installed into a virtual environment without a
 # package index: venv with its own pip, and the build backend.
 BRINDLEX_TEST_PACKAGES+=(python3-venv python3-setuptools python3-wheel)

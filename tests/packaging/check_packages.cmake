@@ -1,8 +1,10 @@
 # Checks the Debian packages in PACKAGE_DIR with dpkg-deb: each package's
 # control fields, its exact file list (directories left out, links shown
-# as "path -> target") and the files of its /usr/share/doc/<package>/.
+# as "path -> target") and the files of its /usr/share/doc/<package>/; the
+# library package's symbols, shlibs and trigger files; the pkg-config file.
 # Takes DPKG_DEB, VERSION (the project's), DEBIAN_VERSION (the packages'),
-# MAJOR, ARCH, LIBDIR (below /usr), CONFIG, GZIP, SCRATCH_DIR.
+# MAJOR, ARCH, LIBDIR (below /usr), CONFIG, GZIP, LICENSE, PKG_CONFIG,
+# SCRATCH_DIR.
 cmake_minimum_required(VERSION 3.25)
 function(fail text)
   message(SEND_ERROR "${text}")
@@ -58,8 +60,8 @@ function(check_package name)
 endfunction()
 
 # check_documents(<name> <deb>): the copyright file is in the machine-readable
-# format, with a licence for every file; the newest entry of each changelog
-# is this version.
+# format, with a licence for every file, and its licence text is LICENSE's;
+# the newest entry of each changelog is this version.
 function(check_documents name deb)
   set(root "${SCRATCH_DIR}/${name}")
   file(REMOVE_RECURSE "${root}")
@@ -70,6 +72,17 @@ function(check_documents name deb)
   if(NOT copyright MATCHES "^Format: https://www\\.debian\\.org/doc/packaging-manuals/copyright-format/1\\.0/\n"
      OR NOT copyright MATCHES "\n\nFiles: \\*\nCopyright: [0-9]+ the brindlex developers\nLicense: Expat\n Permission is hereby granted")
     fail("${name}'s copyright file is not the machine-readable MIT (Expat) notice:\n${copyright}")
+  endif()
+  # The field's continuation lines: one space in front, " ." for an empty line.
+  string(REGEX REPLACE "^.*\nLicense: Expat\n" "" field "${copyright}")
+  string(REGEX REPLACE "(^|\n) \\.(\n|$)" "\\1\\2" field "${field}")
+  string(REGEX REPLACE "(^|\n) " "\\1" field "${field}")
+  file(READ "${LICENSE}" license)
+  string(REGEX REPLACE "^.*\n(Permission is hereby granted)" "\\1" license "${license}")
+  string(STRIP "${field}" field)
+  string(STRIP "${license}" license)
+  if(NOT field STREQUAL license)
+    fail("${name}'s copyright file does not hold LICENSE's terms:\n${field}")
   endif()
   foreach(case "changelog.Debian.gz|brindlex \\(${DEBIAN_VERSION}\\) " "changelog.gz|# Changes\n\n## ${VERSION} ")
     string(REPLACE "|" ";" case "${case}")
@@ -115,20 +128,51 @@ if(NOT tools_depends MATCHES "^${runtime} \\(= ${DEBIAN_VERSION}\\), .*libc6")
   fail("brindlex-tools depends on '${tools_depends}'")
 endif()
 
-# The library package tells packages built against it what to depend on.
-dpkg_deb(shlibs --info "${PACKAGE_DIR}/${runtime}_${DEBIAN_VERSION}_${ARCH}.deb" shlibs)
-if(NOT shlibs STREQUAL "libbrindlex ${MAJOR} ${runtime} (>= ${DEBIAN_VERSION})\n")
+# The library package tells packages built against it what to depend on:
+# the symbols file, each function under its version node with the version
+# that brought it (all five came with 1.0.5.2), and the shlibs file for
+# tools that read no symbols.
+set(runtime_deb "${PACKAGE_DIR}/${runtime}_${DEBIAN_VERSION}_${ARCH}.deb")
+dpkg_deb(symbols --info "${runtime_deb}" symbols)
+set(expected_symbols "libbrindlex.so.${MAJOR} ${runtime} #MINVER#\n* Build-Depends-Package: libbrindlex-dev\n")
+foreach(symbol BRINDLEX_1.0 VyrGetTagData VyrGetTagDataSize VyrReleaseTagData VyrTagParse
+               VyrbrindlexVer)
+  string(APPEND expected_symbols " ${symbol}@BRINDLEX_1.0 1.0.5.2\n")
+endforeach()
+if(NOT symbols STREQUAL expected_symbols)
+  fail("${runtime}'s symbols file says\n${symbols}")
+endif()
+dpkg_deb(shlibs --info "${runtime_deb}" shlibs)
+if(NOT shlibs STREQUAL "libbrindlex ${MAJOR} ${runtime} (>= ${VERSION})\n")
   fail("${runtime}'s shlibs file says '${shlibs}'")
 endif()
 
-# Installing or removing the library package refreshes the loader's cache.
-dpkg_deb(triggers --info "${PACKAGE_DIR}/${runtime}_${DEBIAN_VERSION}_${ARCH}.deb" triggers)
-if(NOT triggers MATCHES "\nactivate-noawait ldconfig\n")
+# Installing or removing the library package refreshes the loader's cache,
+# through dpkg's trigger and no script of its own.
+dpkg_deb(triggers --info "${runtime_deb}" triggers)
+if(NOT triggers MATCHES "(^|\n)activate-noawait ldconfig\n")
   fail("${runtime}'s triggers file does not activate ldconfig:\n${triggers}")
 endif()
-foreach(script postinst postrm)
-  dpkg_deb(maintainer_script --info "${PACKAGE_DIR}/${runtime}_${DEBIAN_VERSION}_${ARCH}.deb" ${script})
-  if(NOT maintainer_script MATCHES "ldconfig")
-    fail("${runtime}'s ${script} does not run ldconfig:\n${maintainer_script}")
-  endif()
+dpkg_deb(control_files --info "${runtime_deb}")
+if(control_files MATCHES " (postinst|postrm|preinst|prerm) ")
+  fail("${runtime} has maintainer scripts:\n${control_files}")
+endif()
+
+# The pkg-config file names /usr, so that pkg-config recognises the
+# system's folders and leaves them out: the flags are just the define and
+# the library.
+set(dev_root "${SCRATCH_DIR}/libbrindlex-dev")
+file(STRINGS "${dev_root}/${lib}/pkgconfig/brindlex.pc" pc_prefix LIMIT_COUNT 1)
+if(NOT pc_prefix STREQUAL "prefix=/usr")
+  fail("the packaged brindlex.pc starts with '${pc_prefix}'")
+endif()
+set(ENV{PKG_CONFIG_PATH} "${dev_root}/${lib}/pkgconfig")
+unset(ENV{PKG_CONFIG_SYSROOT_DIR})
+foreach(variable PKG_CONFIG_ALLOW_SYSTEM_CFLAGS PKG_CONFIG_ALLOW_SYSTEM_LIBS)
+  unset(ENV{${variable}})
 endforeach()
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs brindlex
+  OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT pc_flags STREQUAL "-DBRINDLEX_SHARED -lbrindlex")
+  fail("pkg-config --cflags --libs brindlex on the packaged file gives '${pc_flags}'")
+endif()

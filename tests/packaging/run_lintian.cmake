@@ -1,26 +1,20 @@
 # Runs lintian on the Debian packages (PACKAGES, paths joined by '|') with
-# LINTIAN. Fails on any error, and on any warning that is not in the table
-# below; an entry of the table that lintian no longer reports fails too, so
-# that the table stays the list of what remains.
+# LINTIAN, its informational and pedantic tags included (-I --pedantic).
+# Fails on any error, and on any warning, information or pedantic tag that
+# is not in the table below; an entry of the table that lintian no longer
+# reports fails too, so that the table stays the list of what remains.
 cmake_minimum_required(VERSION 3.25)
 
-# <package>|<tag>|<context>, and why the warning stays.
-set(accepted_warnings
+# <package>|<tag>|<context>, and why the tag stays.
+set(accepted_tags
   # The packages are not uploaded to Debian's archive, so there is no
   # "intent to package" bug for the first changelog entry to close.
   "libbrindlex1|initial-upload-closes-no-bugs|usr/share/doc/libbrindlex1/changelog.Debian.gz:1"
   "libbrindlex-dev|initial-upload-closes-no-bugs|usr/share/doc/libbrindlex-dev/changelog.Debian.gz:1"
-  "brindlex-tools|initial-upload-closes-no-bugs|usr/share/doc/brindlex-tools/changelog.Debian.gz:1"
-  # CPack writes a postinst and a postrm that run ldconfig into every
-  # package with a library under /usr/lib, and stops only if the package
-  # brings scripts of its own. The package also activates dpkg's ldconfig
-  # trigger (cmake/package/debian/triggers), which is what lintian asks for;
-  # the scripts' extra ldconfig run does no harm.
-  "libbrindlex1|maintscript-calls-ldconfig|postinst"
-  "libbrindlex1|maintscript-calls-ldconfig|postrm")
+  "brindlex-tools|initial-upload-closes-no-bugs|usr/share/doc/brindlex-tools/changelog.Debian.gz:1")
 
 string(REPLACE "|" ";" packages "${PACKAGES}")
-execute_process(COMMAND ${LINTIAN} --no-tag-display-limit ${packages}
+execute_process(COMMAND ${LINTIAN} -I --pedantic --tag-display-limit 0 ${packages}
   OUTPUT_VARIABLE report ERROR_VARIABLE lintian_errors RESULT_VARIABLE status)
 message("${report}")
 if(NOT report MATCHES "(^|\n)[EWIPX]: " AND NOT status EQUAL 0)
@@ -33,22 +27,22 @@ string(REPLACE "\n" ";" lines "${report}")
 foreach(line IN LISTS lines)
   if(line MATCHES "^E: ")
     list(APPEND problems "error: ${line}")
-  elseif(line MATCHES "^W: ([^:]+): ([^ ]+) \\[?([^]]*)\\]?$")
+  elseif(line MATCHES "^[WIP]: ([^:]+): ([^ ]+) \\[?([^]]*)\\]?$")
     set(entry "${CMAKE_MATCH_1}|${CMAKE_MATCH_2}|${CMAKE_MATCH_3}")
-    list(FIND accepted_warnings "${entry}" at)
+    list(FIND accepted_tags "${entry}" at)
     if(at EQUAL -1)
-      list(APPEND problems "warning not in the accepted table: ${line}")
+      list(APPEND problems "tag not in the accepted table: ${line}")
     else()
       list(APPEND seen "${entry}")
     endif()
-  elseif(line MATCHES "^W: ")
-    list(APPEND problems "warning not in the accepted table: ${line}")
+  elseif(line MATCHES "^[WIPX]: ")
+    list(APPEND problems "tag not in the accepted table: ${line}")
   endif()
 endforeach()
-foreach(entry IN LISTS accepted_warnings)
+foreach(entry IN LISTS accepted_tags)
   list(FIND seen "${entry}" at)
   if(at EQUAL -1)
-    list(APPEND problems "lintian no longer warns '${entry}': take it out of the table")
+    list(APPEND problems "lintian no longer reports '${entry}': take it out of the table")
   endif()
 endforeach()
 if(problems)

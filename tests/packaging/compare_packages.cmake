@@ -1,0 +1,25 @@
+# Fails unless each of PACKAGES (file names joined by '|') is byte for byte
+# the same in the folders FIRST and SECOND, two builds of one tree. Where
+# they differ, diffoscope (DIFFOSCOPE, if found) says how.
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "|" ";" packages "${PACKAGES}")
+set(differ)
+foreach(package IN LISTS packages)
+  foreach(folder "${FIRST}" "${SECOND}")
+    if(NOT EXISTS "${folder}/${package}")
+      message(FATAL_ERROR "${folder}/${package} was not made")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${FIRST}/${package}" "${SECOND}/${package}"
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    list(APPEND differ ${package})
+    if(DIFFOSCOPE)
+      execute_process(COMMAND ${DIFFOSCOPE} "${FIRST}/${package}" "${SECOND}/${package}")
+    endif()
+  endif()
+endforeach()
+if(differ)
+  message(FATAL_ERROR "two builds of one tree gave different packages: ${differ}")
+endif()
+message(STATUS "identical: ${packages}")
