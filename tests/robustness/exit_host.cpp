@@ -20,15 +20,25 @@
 #include "brindlex.h"
 
 // Under ThreadSanitizer: threads still running at exit are the point here,
-// not a leak to report.
+// not a leak to report. Under AddressSanitizer: a worker that touches a
+// frame that has returned (main's, above all) is reported whatever
+// ASAN_OPTIONS says.
 #if defined(__SANITIZE_THREAD__)
 extern "C" const char* __tsan_default_options() { return "report_thread_leaks=0"; }
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }
 #endif
 
 namespace {
 
 constexpr int kWorkers = 8;
 constexpr int kWrongAnswer = 3;
+
+// Set by the first worker that is ready. At namespace scope, not in main:
+// workers go on starting after main has returned and its frame is gone.
+// An atomic has no destructor, so the exit handlers leave it alone.
+std::atomic<bool> g_started{false};
 
 // Tags 0..39, each a value of 40 bytes derived from the worker's number.
 std::vector<std::uint8_t> BlockOf(unsigned worker) {
@@ -63,19 +73,20 @@ void Round(unsigned worker, const std::vector<std::uint8_t>& block) {
 
 int main(int argc, char** argv) {
   const bool arrivals = argc > 1 && std::strcmp(argv[1], "arrivals") == 0;
-  std::atomic<bool> started{false};
   for (unsigned worker = 0; worker < kWorkers; ++worker) {
-    std::thread([worker, arrivals, &started] {
+    // Captures by value only: main's frame does not outlive the workers.
+    std::thread([worker, arrivals] {
       const std::vector<std::uint8_t> block = BlockOf(worker);
-      started = true;
+      g_started = true;
       if (!arrivals) {
         for (;;) Round(worker, block);
       }
       // Each arrival is a thread whose first call comes now, up to the exit.
+      // It borrows `block`, which outlives it: the worker joins it first.
       for (;;) std::thread([worker, &block] { Round(worker, block); }).join();
     }).detach();
   }
-  while (!started) std::this_thread::yield();
+  while (!g_started) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return 0;
 }

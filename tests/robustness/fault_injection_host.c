@@ -168,18 +168,70 @@ static void Settle(const Block *block) {
   CHECK(release() == SUCCESS, 0);
 }
 
-/* ---- a new thread's first parse, each thread parked until the end ---- */
+/* ---- threads that stay until the end ----
+ * The registry keys each entry by the kernel's thread id, and an entry
+ * outlives its thread. Once the process ids wrap, which a busy machine
+ * reaches within seconds, the kernel hands an ended thread's id to a new
+ * thread, and the library rightly gives that thread the old entry. So no
+ * thread here that made an entry ends before the checks are over: each
+ * stays parked until ReleaseParked(), and a new thread really is new to
+ * the registry. */
 
 static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t g_changed = PTHREAD_COND_INITIALIZER;
 static int g_released = 0;
+static pthread_t g_parked[2 * (GIVE_UP / 100) + 2];
+static unsigned g_parkedCount = 0;
+
+typedef struct {
+  void *(*body)(void *);
+  void *argument;
+  int done;
+} Parked;
+
+static void *ParkedThread(void *argument) {
+  Parked *parked = argument;
+  parked->body(parked->argument);
+  pthread_mutex_lock(&g_lock);
+  parked->done = 1; /* the last touch of `parked`, which lives on the caller's stack */
+  pthread_cond_broadcast(&g_changed);
+  while (!g_released) pthread_cond_wait(&g_changed, &g_lock);
+  pthread_mutex_unlock(&g_lock);
+  return NULL;
+}
+
+/* Runs body(argument) on a new thread and waits for it to finish; the
+ * thread then stays parked. */
+static void RunParked(void *(*body)(void *), void *argument) {
+  Parked parked = {NULL, NULL, 0};
+  parked.body = body;
+  parked.argument = argument;
+  if (g_parkedCount == sizeof g_parked / sizeof g_parked[0] ||
+      pthread_create(&g_parked[g_parkedCount], NULL, ParkedThread, &parked) != 0) {
+    fprintf(stderr, "cannot start a thread\n");
+    exit(1);
+  }
+  ++g_parkedCount;
+  pthread_mutex_lock(&g_lock);
+  while (!parked.done) pthread_cond_wait(&g_changed, &g_lock);
+  pthread_mutex_unlock(&g_lock);
+}
+
+static void ReleaseParked(void) {
+  pthread_mutex_lock(&g_lock);
+  g_released = 1;
+  pthread_cond_broadcast(&g_changed);
+  pthread_mutex_unlock(&g_lock);
+  while (g_parkedCount > 0) pthread_join(g_parked[--g_parkedCount], NULL);
+}
+
+/* ---- a new thread's first parse ---- */
 
 typedef struct {
   const Block *block;
   uint64_t failAt;
   int persistent;
   int clean;
-  int done;
 } FirstParse;
 
 static void *FirstParseThread(void *argument) {
@@ -187,44 +239,25 @@ static void *FirstParseThread(void *argument) {
   CHECK(release() == FAILURE, run->failAt); /* a new thread has no entry */
   run->clean = FaultyParse(run->block, run->failAt, run->persistent);
   Settle(run->block);
-  pthread_mutex_lock(&g_lock);
-  run->done = 1;
-  pthread_cond_broadcast(&g_changed);
-  while (!g_released) pthread_cond_wait(&g_changed, &g_lock);
-  pthread_mutex_unlock(&g_lock);
   return NULL;
 }
 
 static void FirstParses(int persistent) {
-  static pthread_t threads[GIVE_UP / 100];
   Block block;
-  unsigned n, started = 0;
+  unsigned n;
   int clean = 0;
   MakeBlock(&block, 30, 17);
-  g_released = 0;
   for (n = 1; !clean && n < GIVE_UP / 100; ++n) {
-    FirstParse run = {NULL, 0, 0, 0, 0};
+    FirstParse run = {NULL, 0, 0, 0};
     const int64_t before = liveBlocks();
     run.block = &block;
     run.failAt = n;
     run.persistent = persistent;
-    if (pthread_create(&threads[started], NULL, FirstParseThread, &run) != 0) {
-      fprintf(stderr, "cannot start a thread\n");
-      exit(1);
-    }
-    ++started;
-    pthread_mutex_lock(&g_lock);
-    while (!run.done) pthread_cond_wait(&g_changed, &g_lock);
-    pthread_mutex_unlock(&g_lock);
+    RunParked(FirstParseThread, &run);
     clean = run.clean;
     /* After its release a thread keeps its entry, nothing more. */
     CHECK(liveBlocks() == before + 1, n);
   }
-  pthread_mutex_lock(&g_lock);
-  g_released = 1;
-  pthread_cond_broadcast(&g_changed);
-  pthread_mutex_unlock(&g_lock);
-  while (started > 0) pthread_join(threads[--started], NULL);
   printf("c host: first parse of a thread, %s: %u allocation points\n",
          persistent ? "persistent" : "transient", n - 1);
 }
@@ -292,15 +325,6 @@ static void *NoHeapThread(void *argument) {
   return NULL;
 }
 
-static void RunOnNewThread(void *(*body)(void *), void *argument) {
-  pthread_t thread;
-  if (pthread_create(&thread, NULL, body, argument) != 0) {
-    fprintf(stderr, "cannot start a thread\n");
-    exit(1);
-  }
-  pthread_join(thread, NULL);
-}
-
 static void HeapChecks(void *library, Block *block) {
   /* Under valgrind, its malloc replaces this one too: then skip. */
   void *(*volatile allocate)(size_t) = malloc;
@@ -313,8 +337,8 @@ static void HeapChecks(void *library, Block *block) {
     return;
   }
   *(void **)&allocations = Resolve(library, "BrindlexFaultAllocations");
-  RunOnNewThread(HeapThread, block);
-  RunOnNewThread(NoHeapThread, block);
+  RunParked(HeapThread, block);
+  RunParked(NoHeapThread, block);
 }
 #endif
 
@@ -347,6 +371,7 @@ int main(void) {
     ManyTags(NULL, &large, persistent, "many-tag parse");
     ManyTags(&earlier, &later, persistent, "re-parse over records");
   }
+  ReleaseParked();
   if (dlclose(library) != 0) {
     fprintf(stderr, "dlclose: %s\n", dlerror());
     return 1;

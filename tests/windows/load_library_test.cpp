@@ -197,6 +197,15 @@ DWORD WINAPI RunJob(LPVOID argument) {
   return 0;
 }
 
+// Waits for `count` threads. One still running after ten seconds fails the
+// test, yet the wait goes on: each thread writes into its ThreadJob on the
+// caller's stack, which must outlive it.
+void Join(const HANDLE* threads, DWORD count) {
+  if (WaitForMultipleObjects(count, threads, TRUE, 10000) == WAIT_OBJECT_0) return;
+  ADD_FAILURE() << "a thread was still running after 10 s";
+  WaitForMultipleObjects(count, threads, TRUE, INFINITE);
+}
+
 TEST(LoadedDll, TwoWindowsThreadsEachSeeTheirOwnRecords) {
   Library lib = Load();
   ASSERT_NE(lib.module, nullptr);
@@ -212,9 +221,9 @@ TEST(LoadedDll, TwoWindowsThreadsEachSeeTheirOwnRecords) {
     ASSERT_NE(threads[i], nullptr);
   }
   HANDLE parsed[2] = {jobs[0].parsed, jobs[1].parsed};
-  ASSERT_EQ(WaitForMultipleObjects(2, parsed, TRUE, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForMultipleObjects(2, parsed, TRUE, 10000), WAIT_OBJECT_0);
   SetEvent(bothParsed);
-  ASSERT_EQ(WaitForMultipleObjects(2, threads, TRUE, 10000), WAIT_OBJECT_0);
+  Join(threads, 2);
 
   EXPECT_NE(jobs[0].threadId, jobs[1].threadId);
   for (const ThreadJob& job : jobs) {
@@ -288,7 +297,7 @@ TEST(LoadedDll, WorksWhenTheProcessHasNoTlsIndexLeft) {
     mainParse = lib.parse(block, &length);
     HANDLE thread = CreateThread(nullptr, 0, RunJob, &job, 0, nullptr);
     if (thread != nullptr) {
-      WaitForSingleObject(thread, 10000);
+      Join(&thread, 1);
       CloseHandle(thread);
     }
     mainSize = lib.size(&tag, &mainValueSize);
