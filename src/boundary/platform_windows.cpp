@@ -16,7 +16,12 @@
 // frees nothing then. (The runtime linked into the DLL still runs its exit
 // functions and frees their table at that detach; beside a DLL with no
 // runtime at all, under the same host, that made no difference to how often
-// such an exit hangs, so the runtime's entry point stays as it is.)
+// such an exit hangs, so the runtime's entry point stays as it is. Nor did
+// an entry point that skips the runtime at that detach: under Wine the exit
+// then waits in the C runtime's own detach instead, on the lock of its heap
+// that a killed thread held; and the crashes Wine shows when a process ends
+// while it is still starting threads come as often with no call into this
+// library at all.)
 // A detach with a null `reserved` is FreeLibrary, after which the module
 // is gone: everything is freed.
 #include "boundary/platform.h"
