@@ -17,18 +17,19 @@
 // functions and frees their table at that detach; beside a DLL with no
 // runtime at all, under the same host, that made no difference to how often
 // such an exit hangs, so the runtime's entry point stays as it is. Nor did
-// an entry point that skips the runtime at that detach: under Wine the exit
-// then waits in the C runtime's own detach instead, on the lock of its heap
-// that a killed thread held; and the crashes Wine shows when a process ends
-// while it is still starting threads come as often with no call into this
-// library at all.)
+// an entry point that skips the runtime at that detach: the hangs came from
+// the C runtime DLL's own detach, waiting on its heap's lock that a killed
+// thread held, which is why the library allocates from a heap of its own;
+// see parser/memory.cpp.)
 // A detach with a null `reserved` is FreeLibrary, after which the module
-// is gone: everything is freed.
+// is gone: everything is freed, that heap included.
 #include "boundary/platform.h"
 
 #include <winternl.h>
 
 #include <cstddef>
+
+#include "parser/memory.h"
 
 namespace brindlex::platform {
 namespace {
@@ -93,6 +94,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID reserv
     case DLL_PROCESS_DETACH:
       if (reserved != nullptr) break;  // the process is ending
       brindlex::OnModuleUnload();
+      brindlex::ReleaseHeap();
       brindlex::platform::GiveBackSlot();
       break;
     default:
