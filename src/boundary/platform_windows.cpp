@@ -16,15 +16,21 @@
 // frees nothing then. (The runtime linked into the DLL still runs its exit
 // functions and frees their table at that detach; beside a DLL with no
 // runtime at all, under the same host, that made no difference to how often
-// such an exit hangs, so the runtime's entry point stays as it is.)
+// such an exit hangs, so the runtime's entry point stays as it is. Nor did
+// an entry point that skips the runtime at that detach: the hangs came from
+// the C runtime DLL's own detach, waiting on its heap's lock that a killed
+// thread held, which is why the library allocates from a heap of its own;
+// see parser/memory.cpp.)
 // A detach with a null `reserved` is FreeLibrary, after which the module
-// is gone: everything is freed.
+// is gone: everything is freed, that heap included.
 #include "boundary/platform.h"
 #include "boundary/registry.h"
 
 #include <winternl.h>
 
 #include <cstddef>
+
+#include "parser/memory.h"
 
 namespace brindlex::platform {
 namespace {
@@ -95,6 +101,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID reserv
     case DLL_PROCESS_DETACH:
       if (reserved != nullptr) break;  // the process is ending
       brindlex::registry::OnModuleUnload();
+      brindlex::ReleaseHeap();
       brindlex::platform::GiveBackSlot();
       break;
     default:

@@ -20,4 +20,10 @@ void* AllocateBytes(std::size_t size) noexcept;
 // Releases what AllocateBytes returned; null is ignored.
 void FreeBytes(void* block) noexcept;
 
+#if defined(_WIN32)
+// Gives back the heap that Windows builds allocate from, once every block
+// has been freed (the DLL's unload); the next allocation makes a new one.
+void ReleaseHeap() noexcept;
+#endif
+
 }  // namespace brindlex

@@ -8,27 +8,16 @@
 #include <cstdint>
 #include <cstring>
 
-#include "brindlex.h"
+#include "exit_host_support.h"
 
 namespace {
 
-using ParseFunction = decltype(&VyrTagParse);
-using SizeFunction = decltype(&VyrGetTagDataSize);
-using DataFunction = decltype(&VyrGetTagData);
-using ReleaseFunction = decltype(&VyrReleaseTagData);
+using exit_host::Check;
 
-ParseFunction g_parse;
-SizeFunction g_size;
-DataFunction g_data;
-ReleaseFunction g_release;
-bool g_check = false;
+exit_host::Functions g_library;
 
 constexpr unsigned kWorkers = 8;
 constexpr unsigned kTags = 40;
-
-void Check(bool good) {
-  if (g_check && !good) TerminateProcess(GetCurrentProcess(), 3);
-}
 
 DWORD WINAPI Worker(void* argument) {
   const auto worker = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(argument));
@@ -40,15 +29,15 @@ DWORD WINAPI Worker(void* argument) {
     for (unsigned i = 0; i < 40; ++i) block[length++] = static_cast<std::uint8_t>(worker * 31 + tag + i);
   }
   for (;;) {
-    Check(g_parse(block, &length) == BRINDLEX_SUCCESS);
+    Check(g_library.parse(block, &length) == BRINDLEX_SUCCESS);
     for (std::uint16_t tag = 0; tag < kTags; ++tag) {
       std::uint16_t size = 0;
       std::uint8_t value[40] = {};
-      Check(g_size(&tag, &size) == BRINDLEX_SUCCESS && size == 40);
-      Check(g_data(&tag, value, &size) == BRINDLEX_SUCCESS);
+      Check(g_library.size(&tag, &size) == BRINDLEX_SUCCESS && size == 40);
+      Check(g_library.data(&tag, value, &size) == BRINDLEX_SUCCESS);
       Check(value[39] == static_cast<std::uint8_t>(worker * 31 + tag + 39));
     }
-    Check(g_release() == BRINDLEX_SUCCESS);
+    Check(g_library.release() == BRINDLEX_SUCCESS);
   }
 }
 
@@ -56,14 +45,8 @@ DWORD WINAPI Worker(void* argument) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return 64;
-  g_check = argc > 2 && std::strcmp(argv[2], "check") == 0;
-  HMODULE module = LoadLibraryA(argv[1]);
-  if (module == nullptr) return 66;
-  g_parse = reinterpret_cast<ParseFunction>(reinterpret_cast<void*>(GetProcAddress(module, "VyrTagParse")));
-  g_size = reinterpret_cast<SizeFunction>(reinterpret_cast<void*>(GetProcAddress(module, "VyrGetTagDataSize")));
-  g_data = reinterpret_cast<DataFunction>(reinterpret_cast<void*>(GetProcAddress(module, "VyrGetTagData")));
-  g_release = reinterpret_cast<ReleaseFunction>(reinterpret_cast<void*>(GetProcAddress(module, "VyrReleaseTagData")));
-  if (g_parse == nullptr || g_size == nullptr || g_data == nullptr || g_release == nullptr) return 66;
+  exit_host::g_checking = argc > 2 && std::strcmp(argv[2], "check") == 0;
+  if (!exit_host::Load(argv[1], &g_library)) return 66;
   for (unsigned worker = 0; worker < kWorkers; ++worker) {
     HANDLE thread = CreateThread(nullptr, 0, Worker, reinterpret_cast<void*>(static_cast<std::uintptr_t>(worker)), 0, nullptr);
     if (thread == nullptr) return 70;

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Runs the exit host RUNS times with each DLL, under the emulator, and
+"""Runs an exit host RUNS times with each DLL, under the emulator, and
 counts the runs that hang (not ended after PATIENCE seconds), crash (a
 status other than 0) or give a wrong answer (status 3). The library's DLL
-may hang no more often than the control DLL (which has no runtime and does
-the same heap work), give no wrong answer and never crash.
+must never hang, crash or answer wrongly. The control DLL (no runtime, the
+same heap work) shows what Wine does at such an exit by itself: its counts
+are printed beside, and asked nothing of.
 
 usage: run_exits.py RUNS PATIENCE EMULATOR... -- HOST LIBRARY_DLL CONTROL_DLL
 """
@@ -48,16 +49,10 @@ def main():
     theirs = tally(emulator, host, control, False, runs, patience)
     print(f"library DLL: {ours}")
     print(f"control DLL: {theirs}")
-    failures = []
-    if ours["crashed"] or ours["wrong"]:
-        failures.append("the library's DLL crashed or answered wrongly")
-    # Wine can hang at such an exit by itself (the control shows how often);
-    # the margin keeps the two counts of one chance from failing the test.
-    if ours["hung"] > theirs["hung"] + runs // 4:
-        failures.append("the library's DLL hung more often than the control")
-    for failure in failures:
-        print(failure)
-    return 1 if failures else 0
+    if ours["hung"] or ours["crashed"] or ours["wrong"]:
+        print("the library's DLL hung, crashed or answered wrongly")
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
