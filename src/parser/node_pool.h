@@ -11,9 +11,11 @@
 // until the owner calls FreeSpares(). The pool frees its blocks when it is
 // destroyed, which must come after the container has given all of them back.
 //
-// Changes() counts the blocks handed out and given back, so that an owner
-// keeping pointers into the container can tell whether anything was
-// inserted or erased since it last looked.
+// Every block is an allocation of its own, of the same size, so any pool of
+// one block size can take back a block another handed out. That is why all
+// PoolAllocators of one pool type compare equal: nodes may move between
+// containers of different owners (swap, merge, node handles), as they may
+// between containers with std::allocator.
 #pragma once
 
 #include <cstddef>
@@ -66,14 +68,11 @@ class NodePool {
     FreeBlock* block = free_;
     free_ = block->next;
     --freeCount_;
-    ++changes_;
     return block;
   }
 
-  void Give(void* block) noexcept {
-    PushFree(block);
-    ++changes_;
-  }
+  // Takes back a block of this size, whichever pool handed it out.
+  void Give(void* block) noexcept { PushFree(block); }
 
   // Frees every block on the free list; the blocks in use stay.
   void FreeSpares() noexcept {
@@ -85,8 +84,6 @@ class NodePool {
     freeCount_ = 0;
   }
 
-  std::uint32_t Changes() const noexcept { return changes_; }
-
  private:
   void PushFree(void* block) noexcept {
     free_ = ::new (block) FreeBlock{free_};
@@ -97,12 +94,12 @@ class NodePool {
     FreeBlock* next;
   };
   FreeBlock* free_ = nullptr;
-  std::uint32_t freeCount_ = 0;
-  std::uint32_t changes_ = 0;  // wraps; only compared for equality
+  std::size_t freeCount_ = 0;
 };
 
 // Standard allocator interface over a NodePool, for node-based containers,
-// which allocate one node at a time.
+// which allocate one node at a time. An allocator without a pool (that of
+// a copy of the container) allocates and frees each block on the spot.
 template <class T, class Pool>
 class PoolAllocator {
  public:
@@ -118,26 +115,38 @@ class PoolAllocator {
   T* allocate(std::size_t n) {
     static_assert(sizeof(T) <= Pool::kBlockBytes, "node larger than a block");
     static_assert(alignof(T) <= alignof(std::max_align_t), "overaligned node");
-    void* block = n == 1 ? pool_->Take() : nullptr;  // node containers take one at a time
-    if (block == nullptr) throw std::bad_alloc();
+    void* block = nullptr;
+    if (n == 1) block = pool_ != nullptr ? pool_->Take() : AllocateBytes(Pool::kBlockBytes);
+    if (block == nullptr) throw std::bad_alloc();  // node containers take one at a time
     return static_cast<T*>(block);
   }
-  void deallocate(T* node, std::size_t) noexcept { pool_->Give(node); }
+  void deallocate(T* node, std::size_t) noexcept {
+    if (pool_ != nullptr) {
+      pool_->Give(node);
+    } else {
+      FreeBytes(node);
+    }
+  }
 
   Pool* pool() const noexcept { return pool_; }
 
-  // A container copied, moved or swapped keeps its own pool.
+  // A container copied, moved or swapped keeps its own pool; a copy of a
+  // container gets none, so that it may outlive the pool's owner.
   using propagate_on_container_copy_assignment = std::false_type;
   using propagate_on_container_move_assignment = std::false_type;
   using propagate_on_container_swap = std::false_type;
+  PoolAllocator select_on_container_copy_construction() const noexcept {
+    return PoolAllocator(nullptr);
+  }
 
+  // Equal, since any of them can free what another allocated (see above).
   template <class U>
-  bool operator==(const PoolAllocator<U, Pool>& other) const noexcept {
-    return pool_ == other.pool();
+  bool operator==(const PoolAllocator<U, Pool>&) const noexcept {
+    return true;
   }
   template <class U>
-  bool operator!=(const PoolAllocator<U, Pool>& other) const noexcept {
-    return pool_ != other.pool();
+  bool operator!=(const PoolAllocator<U, Pool>&) const noexcept {
+    return false;
   }
 
  private:
