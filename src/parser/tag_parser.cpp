@@ -54,6 +54,13 @@
 #include "parser/block_cursor.h"
 #include "parser/memory.h"
 
+// For the rare paths of a query, kept out of its common path.
+#if defined(__GNUC__)
+#define BRINDLEX_NOINLINE __attribute__((noinline))
+#else
+#define BRINDLEX_NOINLINE
+#endif
+
 namespace {
 
 constexpr unsigned kIndexedTags = 256;  // every one-byte tag number
@@ -295,7 +302,11 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
 const CTagInfo* CMProfTagParser::FindRecord(std::uint16_t tag) const noexcept {
   if (tag < kIndexedTags && index_ != nullptr && index_->seen.StillMatches(tags))
     return index_->present.Has(tag) ? &index_->records[tag]->second : nullptr;
-  // No index, a wide tag, or `tags` changed from outside since the last parse.
+  return FindInMap(tag);
+}
+
+// No index, a wide tag, or `tags` changed from outside since the last parse.
+BRINDLEX_NOINLINE const CTagInfo* CMProfTagParser::FindInMap(std::uint16_t tag) const noexcept {
   auto it = tags.find(tag);
   return it == tags.end() ? nullptr : &it->second;
 }

@@ -69,8 +69,10 @@ class CMProfTagParser final {
   struct TagIndex;
   struct BufferCapacities;
 
-  // The record of `tag`, or null.
+  // The record of `tag`, or null: through the index when it matches
+  // `tags`, else by FindInMap().
   const CTagInfo* FindRecord(std::uint16_t tag) const noexcept;
+  const CTagInfo* FindInMap(std::uint16_t tag) const noexcept;
 
   // The index, made to match `tags`: obtained when there is none, rebuilt
   // when `tags` was changed from outside since the parser last looked.
