@@ -213,6 +213,14 @@ INSTANTIATE_TEST_SUITE_P(
                         p.tags.insert(q.tags.extract(7));
                       },
                       {{7, {0x55}}}},
+        OutsideChange{"initializer_list_over_the_only_record",
+                      [](CMProfTagParser& p, CMProfTagParser&, NodeHandle&) {
+                        EXPECT_EQ(Parse(p, kOnlyTagFive), 1);
+                        std::uint16_t size = 0;
+                        EXPECT_EQ(p.GetTagDataSize(5, &size), 1);
+                        p.tags = {{6, CTagInfo{}}};  // the node is reused
+                      },
+                      {{6, {}}}},
         OutsideChange{"node_handle_from_another_parser",
                       [](CMProfTagParser& p, CMProfTagParser& q, NodeHandle&) {
                         p.tags.erase(1);

@@ -22,16 +22,17 @@
 //
 // The index keeps what it saw of the map when it last matched (TagsSeen):
 // the uses of the map's comparator (TagOrder counts them), the size, and
-// the first node and its key. It is trusted only while all of these are
-// unchanged. Why no change escapes:
+// for a map of one record that record's node and key. It is trusted only
+// while these are unchanged. Why no change escapes:
 //   1. Putting a node into a non-empty map (insert, emplace, a node
-//      handle, merge into it, an initializer list after its first element)
-//      compares its key with another: that is the only way an ordered map
-//      can know where the node goes. It counts a use.
-//   2. Assigning the map (copy, move, initializer list) or swapping it
-//      assigns its comparator, which counts a use (see tag_order.h).
+//      handle, merge into it, each element of an initializer list after
+//      the first) compares its key with another's: that is the only way an
+//      ordered map can know where the node goes. It counts a use.
+//   2. Assigning another map to it (copy, move) or swapping it assigns its
+//      comparator, which counts a use (see tag_order.h).
 //   3. Every other way a node leaves the map (erase, extract, clear, merge
-//      into another map) lowers its size.
+//      into another map, the reset before an initializer list) lowers its
+//      size.
 // So between two looks that see the same count, the map only lost nodes
 // and took nodes in while empty. Losing one drops the size below what it
 // was, and from there nodes come in uncounted only at size 0, so the size
@@ -39,8 +40,11 @@
 // n >= 2, no node left or came in, and a key changes only while its node
 // is out: every iterator of the index is still in the map, under its key.
 // With n = 1 the one node may have gone and another (or itself, renamed)
-// come in: the first node and its key tell. With n = 0 there is nothing to
-// find. The count is 64 bits and never wraps.
+// come in: comparing the map's first node and its key with the ones seen
+// tells, and reads nothing but the map's own current node. With n = 0
+// there is nothing to find. A record's value may change in place at any
+// time; the index leads to the node, and the query reads the value there.
+// The count is 64 bits and never wraps.
 //
 // A query that finds the index stale looks in the map itself; the next
 // parse rebuilds the index from the map.
@@ -306,6 +310,8 @@ const CTagInfo* CMProfTagParser::FindRecord(std::uint16_t tag) const noexcept {
 }
 
 // No index, a wide tag, or `tags` changed from outside since the last parse.
+// The search's comparisons count as uses of the map's order, so the index
+// then stays aside until the next parse rebuilds it.
 BRINDLEX_NOINLINE const CTagInfo* CMProfTagParser::FindInMap(std::uint16_t tag) const noexcept {
   auto it = tags.find(tag);
   return it == tags.end() ? nullptr : &it->second;
