@@ -44,9 +44,9 @@ TEST(NodePool, AnInsertionThatDidNotReserveStillGetsANode) {
 }
 
 // Swapped, merged and handed over between containers of two pools, and
-// copied into one with no pool that outlives both: every node is freed
-// once, by whichever container or pool holds it last (the sanitizer and
-// valgrind builds check that).
+// copied into one with no pool that outlives both: every node, and the run
+// that three of them came in, is freed once, by whichever container or
+// pool holds it last (the sanitizer and valgrind builds check that).
 TEST(NodePool, NodesMoveBetweenPoolsAndCopiesOutliveThem) {
   auto copy = std::make_unique<PooledMap>(Allocator{nullptr});
   {
@@ -54,20 +54,22 @@ TEST(NodePool, NodesMoveBetweenPoolsAndCopiesOutliveThem) {
     Pool secondPool;
     PooledMap first{Allocator{&firstPool}};
     PooledMap second{Allocator{&secondPool}};
+    ASSERT_TRUE(firstPool.Reserve(3));  // one run of three blocks
     first.emplace(1, 10);
     first.emplace(2, 20);
     second.emplace(3, 30);
-    first.swap(second);
+    first.swap(second);  // the run's blocks now in the second map
+    second.erase(2);     // one of them to the second pool's free list
     first.merge(second);
     second.insert(first.extract(3));
-    EXPECT_EQ(first, (PooledMap({{1, 10}, {2, 20}}, Allocator{nullptr})));
+    EXPECT_EQ(first, (PooledMap({{1, 10}}, Allocator{nullptr})));
     EXPECT_EQ(second, (PooledMap({{3, 30}}, Allocator{nullptr})));
     *copy = PooledMap(first);
     EXPECT_EQ(copy->get_allocator().pool(), nullptr) << "a copy must not use the original's pool";
     first.clear();
     firstPool.FreeSpares();
   }
-  EXPECT_EQ(copy->at(2), 20);
+  EXPECT_EQ(copy->at(1), 10);
   copy->emplace(4, 40);
   copy->erase(1);
 }

@@ -75,6 +75,23 @@ constexpr unsigned kWords = kIndexedTags / kWordBits;
 
 bool IsSupportedWidth(std::uint8_t width) { return width == 1 || width == 2; }
 
+// How many records a parse of a block of one-byte fields into an empty map
+// makes at most: its elements up to the end tag (included) or the first
+// that runs past the end, and never more than one per tag number.
+std::size_t RecordsAtMost(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
+  brindlex::BlockCursor cursor(block, blockSize);
+  std::size_t elements = 0;
+  std::uint16_t tag = 0;
+  std::uint16_t length = 0;
+  const std::uint8_t* value = nullptr;
+  while (elements < kIndexedTags && cursor.ReadField(1, &tag)) {
+    ++elements;
+    if (tag == CMProfTagParser::kEndTag || !cursor.ReadField(1, &length) || !cursor.Take(length, &value))
+      break;
+  }
+  return elements;
+}
+
 // A set of one-byte tag numbers.
 struct TagSet {
   Word words[kWords] = {};
@@ -162,10 +179,9 @@ CMProfTagParser& CMProfTagParser::operator=(const CMProfTagParser& other) {
   idWidth = other.idWidth;
   lengthWidth = other.lengthWidth;
   ReleaseTagData();
-  for (const TagRecord& record : other.tags) {
-    if (!tagNodes_.Reserve()) throw std::bad_alloc();
+  if (!tagNodes_.Reserve(other.tags.size())) throw std::bad_alloc();  // all nodes at once
+  for (const TagRecord& record : other.tags)
     tags.emplace_hint(tags.end(), record);  // a throwing copy frees its node
-  }
   return *this;
 }
 
@@ -266,6 +282,11 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
   int result = 1;
   BufferCapacities capacities;
   if (!IsSupportedWidth(idWidth) || !IsSupportedWidth(lengthWidth)) {
+    result = 0;
+  } else if (tags.empty() && idWidth == 1 && lengthWidth == 1 &&
+             !tagNodes_.Reserve(RecordsAtMost(block, blockSize))) {
+    // A first parse, or one after a release, gets the nodes of its records
+    // in one allocation; this one could not be had.
     result = 0;
   } else {
     brindlex::BlockCursor cursor(block, blockSize);

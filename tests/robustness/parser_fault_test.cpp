@@ -55,7 +55,7 @@ TEST(ParserCopyUnderFailure, ConstructionThrowsAndLeaksNothing) {
     CMProfTagParser copy(*original);
     EXPECT_EQ(copy.tags.size(), original->tags.size());
   });
-  EXPECT_EQ(points, 4u + 2u + 1u) << "four nodes and two buffers to copy, then a clean run";
+  EXPECT_EQ(points, 1u + 2u + 1u) << "the four nodes at once, two buffers, then a clean run";
 }
 
 TEST(ParserCopyUnderFailure, AssignmentThrowsAndLeaksNothing) {
