@@ -22,10 +22,11 @@ class BlockCursor {
   // Whether the next `count` bytes lie inside the block.
   bool Fits(std::uint32_t count) const noexcept { return count <= size_ - offset_; }
 
-  // Reads an unsigned field of `width` bytes (1 or 2, which the parser
-  // checks first), least significant byte first.
+  // Reads an unsigned field of `width` bytes (1 or 2: the parser lets no
+  // other width through), least significant byte first. The bound on
+  // `width` also lets the compiler unroll the loop.
   bool ReadField(std::uint8_t width, std::uint16_t* value) noexcept {
-    if (!Fits(width)) return false;
+    if (width > 2 || !Fits(width)) return false;
     std::uint16_t result = 0;
     for (std::uint8_t i = 0; i < width; ++i)
       result = static_cast<std::uint16_t>(result | block_[offset_ + i] << (8 * i));
