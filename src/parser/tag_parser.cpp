@@ -58,7 +58,7 @@
 #include "parser/block_cursor.h"
 #include "parser/memory.h"
 
-// For the rare paths of a query, kept out of its common path.
+// For the rare paths of a query or a parse, kept out of the common path.
 #if defined(__GNUC__)
 #define BRINDLEX_NOINLINE __attribute__((noinline))
 #else
@@ -78,7 +78,7 @@ bool IsSupportedWidth(std::uint8_t width) { return width == 1 || width == 2; }
 // How many records a parse of a block of one-byte fields into an empty map
 // makes at most: its elements up to the end tag (included) or the first
 // that runs past the end, and never more than one per tag number.
-std::size_t RecordsAtMost(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
+BRINDLEX_NOINLINE std::size_t RecordsAtMost(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
   brindlex::BlockCursor cursor(block, blockSize);
   std::size_t elements = 0;
   std::uint16_t tag = 0;
