@@ -77,7 +77,8 @@ bool IsSupportedWidth(std::uint8_t width) { return width == 1 || width == 2; }
 
 // How many records a parse of a block of one-byte fields into an empty map
 // makes at most: its elements up to the end tag (included) or the first
-// that runs past the end, and never more than one per tag number.
+// that runs past the end (included too), and no more than the 256 tag
+// numbers.
 BRINDLEX_NOINLINE std::size_t RecordsAtMost(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
   brindlex::BlockCursor cursor(block, blockSize);
   std::size_t elements = 0;
