@@ -21,9 +21,9 @@
 // told from the map object alone, without following any iterator.
 //
 // The index keeps what it saw of the map when it last matched (TagsSeen):
-// the uses of the map's comparator (TagOrder counts them), the size, and
-// for a map of one record that record's node and key. It is trusted only
-// while these are unchanged. Why no change escapes:
+// the uses of the map's comparator (TagOrder counts them) and the size. It
+// is trusted only while both are unchanged and the map holds two records
+// or more. Why no change escapes:
 //   1. Putting a node into a non-empty map (insert, emplace, a node
 //      handle, merge into it, each element of an initializer list after
 //      the first) compares its key with another's: that is the only way an
@@ -39,12 +39,11 @@
 // gets back no higher than 1. Hence with the same count and the same size
 // n >= 2, no node left or came in, and a key changes only while its node
 // is out: every iterator of the index is still in the map, under its key.
-// With n = 1 the one node may have gone and another (or itself, renamed)
-// come in: comparing the map's first node and its key with the ones seen
-// tells, and reads nothing but the map's own current node. With n = 0
-// there is nothing to find. A record's value may change in place at any
-// time; the index leads to the node, and the query reads the value there.
-// The count is 64 bits and never wraps.
+// A map of one record may have lost it and taken another (or the same,
+// renamed) uncounted, so a query asks its one node instead, and a parse
+// rebuilds the index; an empty map has nothing to find. A record's value
+// may change in place at any time; the index leads to the node, and the
+// query reads the value there. The count is 64 bits and never wraps.
 //
 // A query that finds the index stale looks in the map itself; the next
 // parse rebuilds the index from the map.
@@ -135,23 +134,13 @@ struct TagSet {
 struct TagsSeen {
   std::uint64_t orderUses = 0;
   std::size_t size = 0;
-  CMProfTagParser::TagMap::const_iterator first;
-  std::uint16_t firstKey = 0;
 
   static TagsSeen Of(const CMProfTagParser::TagMap& tags) noexcept {
-    TagsSeen seen;
-    seen.orderUses = tags.key_comp().Uses();
-    seen.size = tags.size();
-    if (seen.size != 0) {
-      seen.first = tags.begin();
-      seen.firstKey = seen.first->first;
-    }
-    return seen;
+    return TagsSeen{tags.key_comp().Uses(), tags.size()};
   }
 
   bool StillMatches(const CMProfTagParser::TagMap& tags) const noexcept {
-    if (tags.key_comp().Uses() != orderUses || tags.size() != size) return false;
-    return size != 1 || (tags.begin() == first && tags.begin()->first == firstKey);
+    return tags.key_comp().Uses() == orderUses && tags.size() == size && size != 1;
   }
 };
 
@@ -328,6 +317,10 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
 const CTagInfo* CMProfTagParser::FindRecord(std::uint16_t tag) const noexcept {
   if (tag < kIndexedTags && index_ != nullptr && index_->seen.StillMatches(tags))
     return index_->present.Has(tag) ? &index_->records[tag]->second : nullptr;
+  if (tags.size() == 1) {  // its one node answers, whatever happened to it
+    const auto only = tags.begin();
+    return only->first == tag ? &only->second : nullptr;
+  }
   return FindInMap(tag);
 }
 
