@@ -1,14 +1,8 @@
-// An independent, deliberately plain reading of a tag block, to check the
-// library against. It shares no code with src/: it walks the block with an
-// index and explicit bounds tests, in the order the format is described,
-// and keeps the records in a std::map of byte vectors.
-//
-//   element:  tag (idWidth bytes) | length (lengthWidth bytes) | value
-//   end:      tag 255 on its own; the bytes after it are ignored
-//
-// Fields are unsigned, least significant byte first. Widths other than 1
-// and 2 fail the parse after the earlier records are gone. A tail shorter
-// than the tag field fails; a block that ends right after a value succeeds.
+// An independent, deliberately plain reading of a tag block (the format is
+// described in include/brindlex.h; the other field widths in tag_parser.h's
+// SetFieldWidths), to check the library against. It shares no code with
+// src/: it walks the block with an index and explicit bounds tests, and
+// keeps the records in a std::map of byte vectors.
 #pragma once
 
 #include <cstddef>

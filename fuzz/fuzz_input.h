@@ -10,7 +10,8 @@
 namespace brindlex_fuzz {
 
 // An input: `headerBytes` bytes, the last of which gives the script's
-// length (0 to 15), then the script, then the block (cut to 65535 bytes).
+// length (modulo `scriptLimit`), then the script, then the block (cut to
+// 65535 bytes).
 struct Input {
   const std::uint8_t* script = nullptr;
   std::size_t scriptLength = 0;
@@ -20,9 +21,9 @@ struct Input {
 
 // False when the input is too short for its header and script.
 inline bool SplitInput(const std::uint8_t* data, std::size_t size, std::size_t headerBytes,
-                       Input* input) {
+                       Input* input, unsigned scriptLimit = 16) {
   if (size < headerBytes) return false;
-  input->scriptLength = data[headerBytes - 1] % 16u;
+  input->scriptLength = data[headerBytes - 1] % scriptLimit;
   if (size < headerBytes + input->scriptLength) return false;
   input->script = data + headerBytes;
   input->block = input->script + input->scriptLength;

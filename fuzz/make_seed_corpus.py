@@ -12,8 +12,20 @@ import pathlib
 here = pathlib.Path(__file__).resolve().parent
 examples = here.parent / "examples"
 
-# Script: every operation once, each on a tag picked from the records.
+# Scripts: every operation once, each on a tag picked from the records.
+# exports: operation in the low 3 bits, selector in the high 5.
 SCRIPT_ALL = bytes([0x00, 0x09, 0x12, 0x1B, 0xC4, 0x05, 0x7E, 0x2F, 0xF8, 0xD0])
+# parser: operation in the low 4 bits, selector in the high 4: queries,
+# parses, a copy, the second parser's parse, then each change from outside
+# with queries after it, and a parse to end on.
+PARSER_SCRIPT_ALL = bytes([
+    0x00, 0x11, 0x03, 0xA4, 0x06, 0x37,
+    0x38, 0x0F, 0x19, 0x0F, 0x0A, 0x0F, 0x0A, 0x0F,  # insert, erase, extract and put back
+    0x1B, 0x0F, 0x1C, 0x0F,                          # rename, node of the second parser
+    0x0D, 0x0F, 0x03, 0x37, 0x1D, 0x0F, 0x03, 0x37, 0x2D, 0x0F,  # copy, move, list
+    0x3D, 0x0F, 0x4D, 0x0F, 0x03, 0x37,              # swap, std::swap
+    0x1E, 0x0F, 0x2E, 0x0F, 0xFF, 0x0F, 0x03,        # merge in and out, clear
+])
 
 def h(text):
     return bytes.fromhex(text)
@@ -72,9 +84,11 @@ for name, block in blocks.items():
     write("exports", name, bytes([0]) + block)
     write("exports", name + "+script", bytes([len(SCRIPT_ALL)]) + SCRIPT_ALL + block)
     write("parser", name, bytes([widths_byte(1, 1), 0]) + block)
-    write("parser", name + "+script", bytes([widths_byte(1, 1), len(SCRIPT_ALL)]) + SCRIPT_ALL + block)
+    write("parser", name + "+script",
+          bytes([widths_byte(1, 1), len(PARSER_SCRIPT_ALL)]) + PARSER_SCRIPT_ALL + block)
 for name, (id_width, length_width, block) in PARSER_ONLY.items():
-    write("parser", name, bytes([widths_byte(id_width, length_width), len(SCRIPT_ALL)]) + SCRIPT_ALL + block)
+    write("parser", name,
+          bytes([widths_byte(id_width, length_width), len(PARSER_SCRIPT_ALL)]) + PARSER_SCRIPT_ALL + block)
 
 # The largest block the exported functions take: 65535 bytes of 257-byte
 # elements and a tail that runs past the end.

@@ -1,16 +1,23 @@
 /*
  * brindlex: monitor-profile tag block parser.
  *
- * A tag block is a byte string of at most 65535 bytes holding elements read
- * one after the other from offset 0:
+ * The tag block. A block is a byte string of at most 65535 bytes holding
+ * elements read one after the other from offset 0:
  *
  *     +-----------+-----------+---------------------+
  *     | tag (1 B) | len (1 B) | len value bytes ... |
  *     +-----------+-----------+---------------------+
  *
- * Tag 255 on its own ends the block; anything after it is ignored. A block
- * may also end without it, provided the last value ends at the last byte.
- * A tag that occurs twice keeps the later value.
+ * - tag: 0 to 254; 255 is the end tag.
+ * - len: the number of value bytes that follow, 0 to 255.
+ * - value: opaque to the library, which never interprets it.
+ * The end tag stands alone (no length, no value) and ends the block;
+ * whatever follows it is ignored. A block may also end without it, provided
+ * the last value ends exactly at the block's last byte. A tag that occurs
+ * twice keeps the later value. An element whose length or value runs past
+ * the block's end fails the parse; the tags read before it stay queryable.
+ * Example, in hexadecimal: 01 02 AA BB 02 00 FF holds tag 1 with the value
+ * AA BB, tag 2 with an empty value, and the end tag.
  *
  * The library keeps one parser per calling thread, keyed by the operating
  * system's thread id. Threads that run at the same time never see each

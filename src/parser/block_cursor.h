@@ -1,4 +1,5 @@
-// Bounds-checked reading of a tag block.
+// Bounds-checked reading of a tag block (its format is described in
+// include/brindlex.h).
 //
 // The cursor never moves past the block's end: every read asks Fits() first,
 // and a read that does not fit fails and leaves the cursor where it was.
@@ -21,8 +22,9 @@ class BlockCursor {
   // Whether the next `count` bytes lie inside the block.
   bool Fits(std::uint32_t count) const noexcept { return count <= size_ - offset_; }
 
-  // Reads an unsigned field of `width` bytes (0 to 2), least significant
-  // byte first. A width of 0 reads the value 0.
+  // Reads an unsigned field of `width` bytes (1 or 2: the parser lets no
+  // other width through), least significant byte first. The bound on
+  // `width` also lets the compiler unroll the loop.
   bool ReadField(std::uint8_t width, std::uint16_t* value) noexcept {
     if (width > 2 || !Fits(width)) return false;
     std::uint16_t result = 0;

@@ -11,9 +11,15 @@
 // until the owner calls FreeSpares(). The pool frees its blocks when it is
 // destroyed, which must come after the container has given all of them back.
 //
-// Changes() counts the blocks handed out and given back, so that an owner
-// keeping pointers into the container can tell whether anything was
-// inserted or erased since it last looked.
+// Reserve(n) for more than one missing block obtains them together, in one
+// allocation (a run), which a first parse of many tags asks for. In front
+// of each block a header word says which run it belongs to, if any: a block
+// on its own is freed by itself, a run when the last of its blocks is.
+//
+// So any pool of one block size can take back, and free, a block another
+// handed out. That is why all PoolAllocators of one pool type compare
+// equal: nodes may move between containers of different owners (swap,
+// merge, node handles), as they may between containers with std::allocator.
 #pragma once
 
 #include <cstddef>
@@ -48,14 +54,22 @@ class NodePool {
   NodePool& operator=(const NodePool&) = delete;
   ~NodePool() { FreeSpares(); }
 
-  // Makes sure the next `blocks` Take()s succeed, allocating one block at
-  // a time for as many as are missing. False when memory ran out.
+  // Makes sure the next `blocks` Take()s succeed; the missing blocks come in
+  // one allocation. False, with nothing obtained, when memory ran out.
   bool Reserve(std::size_t blocks = 1) noexcept {
-    while (freeCount_ < blocks) {
-      void* block = AllocateBytes(BlockBytes);
-      if (block == nullptr) return false;
-      PushFree(block);
+    if (freeCount_ >= blocks) return true;
+    const std::size_t missing = blocks - freeCount_;
+    if (missing == 1) {
+      void* single = TakeUnpooled();
+      if (single == nullptr) return false;
+      PushFree(single);
+      return true;
     }
+    void* storage = AllocateBytes(kHeaderBytes + missing * kStride);
+    if (storage == nullptr) return false;
+    Run* run = ::new (storage) Run{missing};
+    unsigned char* header = static_cast<unsigned char*>(storage) + kHeaderBytes;
+    for (std::size_t i = 0; i < missing; ++i, header += kStride) PushFree(Start(header, run));
     return true;
   }
 
@@ -66,28 +80,60 @@ class NodePool {
     FreeBlock* block = free_;
     free_ = block->next;
     --freeCount_;
-    ++changes_;
     return block;
   }
 
-  void Give(void* block) noexcept {
-    PushFree(block);
-    ++changes_;
+  // Takes back a block of this size, whichever pool handed it out.
+  void Give(void* block) noexcept { PushFree(block); }
+
+  // A block for a container without a pool, and its freeing; the same kind
+  // of block, so that it may move into a pooled container and back.
+  static void* TakeUnpooled() noexcept {
+    void* single = AllocateBytes(kHeaderBytes + BlockBytes);
+    return single == nullptr ? nullptr : Start(single, nullptr);
   }
+  static void FreeUnpooled(void* block) noexcept { Free(block); }
 
   // Frees every block on the free list; the blocks in use stay.
   void FreeSpares() noexcept {
     while (free_ != nullptr) {
       FreeBlock* next = free_->next;
-      FreeBytes(free_);
+      Free(free_);
       free_ = next;
     }
     freeCount_ = 0;
   }
 
-  std::uint32_t Changes() const noexcept { return changes_; }
-
  private:
+  // Blocks obtained together; freed when none of them is left.
+  struct Run {
+    std::size_t blocksLeft;
+  };
+  // In front of every block: its run, or null for a block on its own. As
+  // wide as the strictest alignment, so that the block keeps it.
+  struct Header {
+    Run* run;
+  };
+  static constexpr std::size_t kHeaderBytes = RoundUpBytes(sizeof(Header), alignof(std::max_align_t));
+  static constexpr std::size_t kStride = kHeaderBytes + RoundUpBytes(BlockBytes, alignof(std::max_align_t));
+  static_assert(sizeof(Run) <= kHeaderBytes, "a run's count fits in front of its first block");
+
+  // The block behind `header`, marked as of `run`.
+  static void* Start(void* header, Run* run) noexcept {
+    ::new (header) Header{run};
+    return static_cast<unsigned char*>(header) + kHeaderBytes;
+  }
+
+  static void Free(void* block) noexcept {
+    void* header = static_cast<unsigned char*>(block) - kHeaderBytes;
+    Run* run = static_cast<Header*>(header)->run;
+    if (run == nullptr) {
+      FreeBytes(header);
+    } else if (--run->blocksLeft == 0) {
+      FreeBytes(run);
+    }
+  }
+
   void PushFree(void* block) noexcept {
     free_ = ::new (block) FreeBlock{free_};
     ++freeCount_;
@@ -97,12 +143,12 @@ class NodePool {
     FreeBlock* next;
   };
   FreeBlock* free_ = nullptr;
-  std::uint32_t freeCount_ = 0;
-  std::uint32_t changes_ = 0;  // wraps; only compared for equality
+  std::size_t freeCount_ = 0;
 };
 
 // Standard allocator interface over a NodePool, for node-based containers,
-// which allocate one node at a time.
+// which allocate one node at a time. An allocator without a pool (that of
+// a copy of the container) allocates and frees each block on the spot.
 template <class T, class Pool>
 class PoolAllocator {
  public:
@@ -118,26 +164,38 @@ class PoolAllocator {
   T* allocate(std::size_t n) {
     static_assert(sizeof(T) <= Pool::kBlockBytes, "node larger than a block");
     static_assert(alignof(T) <= alignof(std::max_align_t), "overaligned node");
-    void* block = n == 1 ? pool_->Take() : nullptr;  // node containers take one at a time
-    if (block == nullptr) throw std::bad_alloc();
+    void* block = nullptr;
+    if (n == 1) block = pool_ != nullptr ? pool_->Take() : Pool::TakeUnpooled();
+    if (block == nullptr) throw std::bad_alloc();  // node containers take one at a time
     return static_cast<T*>(block);
   }
-  void deallocate(T* node, std::size_t) noexcept { pool_->Give(node); }
+  void deallocate(T* node, std::size_t) noexcept {
+    if (pool_ != nullptr) {
+      pool_->Give(node);
+    } else {
+      Pool::FreeUnpooled(node);
+    }
+  }
 
   Pool* pool() const noexcept { return pool_; }
 
-  // A container copied, moved or swapped keeps its own pool.
+  // A container copied, moved or swapped keeps its own pool; a copy of a
+  // container gets none, so that it may outlive the pool's owner.
   using propagate_on_container_copy_assignment = std::false_type;
   using propagate_on_container_move_assignment = std::false_type;
   using propagate_on_container_swap = std::false_type;
+  PoolAllocator select_on_container_copy_construction() const noexcept {
+    return PoolAllocator(nullptr);
+  }
 
+  // Equal, since any of them can free what another allocated (see above).
   template <class U>
-  bool operator==(const PoolAllocator<U, Pool>& other) const noexcept {
-    return pool_ == other.pool();
+  bool operator==(const PoolAllocator<U, Pool>&) const noexcept {
+    return true;
   }
   template <class U>
-  bool operator!=(const PoolAllocator<U, Pool>& other) const noexcept {
-    return pool_ != other.pool();
+  bool operator!=(const PoolAllocator<U, Pool>&) const noexcept {
+    return false;
   }
 
  private:

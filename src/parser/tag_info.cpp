@@ -1,8 +1,8 @@
 #include "parser/tag_info.h"
 
+#include <cstring>
 #include <new>
 
-#include "parser/copy_bytes.h"
 #include "parser/memory.h"
 
 namespace {
@@ -11,7 +11,7 @@ namespace {
 // none can be had.
 std::uint8_t* NewCopy(const std::uint8_t* bytes, std::uint16_t length) noexcept {
   auto* copy = static_cast<std::uint8_t*>(brindlex::AllocateBytes(length));
-  if (copy != nullptr) brindlex::CopyBytes(copy, bytes, length);
+  if (copy != nullptr) std::memcpy(copy, bytes, length);
   return copy;
 }
 

@@ -2,8 +2,7 @@
 #pragma once
 
 #include <cstdint>
-
-#include "parser/copy_bytes.h"
+#include <cstring>
 
 class CTagInfo {
  public:
@@ -34,7 +33,7 @@ class CTagInfo {
       return true;
     }
     if (data != nullptr && length <= heldBytes) {
-      brindlex::CopyBytes(data, value, length);
+      std::memcpy(data, value, length);
       size = length;
       return true;
     }

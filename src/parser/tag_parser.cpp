@@ -1,17 +1,6 @@
-// Reading a tag block.
-//
-// A block is a run of elements read from offset 0 until the block ends or
-// the end tag appears:
-//
-//     element                                        end element
-//     +----------+--------------+--------------+     +----------+
-//     | tag      | length       | value        |     | tag 255  |
-//     | idWidth  | lengthWidth  | length bytes | ... | idWidth  |  ignored...
-//     +----------+--------------+--------------+     +----------+
-//
-// Fields are unsigned, least significant byte first; the widths are 1 byte
-// each unless SetFieldWidths said otherwise. Every step reads through one
-// BlockCursor, which refuses anything that would reach past the block.
+// Reading a tag block (its format is described in include/brindlex.h).
+// Every step reads through one BlockCursor, which refuses anything that
+// would reach past the block.
 //
 // A host mostly parses blocks with the tags of its last one. So a parse
 // does not empty `tags` and build it again: the record of a tag seen again
@@ -20,6 +9,44 @@
 // reach are erased when the parse ends, whether it succeeds or fails. What
 // a caller sees is the same as emptying first: exactly the records of the
 // elements read.
+//
+// The index and what fools it
+// ---------------------------
+// The index holds, for each one-byte tag number, an iterator to its record
+// in `tags`. It may be used only while it matches the map, and code outside
+// the library may change the map at any time (`tags` is public): insert,
+// erase, extract a node and hold it, change a node's key and insert it
+// back, assign, swap, merge, clear. Reading an iterator whose node left the
+// map could read freed memory, so whether the index still matches must be
+// told from the map object alone, without following any iterator.
+//
+// The index keeps what it saw of the map when it last matched (TagsSeen):
+// the uses of the map's comparator (TagOrder counts them) and the size. It
+// is trusted only while both are unchanged and the map holds two records
+// or more. Why no change escapes:
+//   1. Putting a node into a non-empty map (insert, emplace, a node
+//      handle, merge into it, each element of an initializer list after
+//      the first) compares its key with another's: that is the only way an
+//      ordered map can know where the node goes. It counts a use.
+//   2. Assigning another map to it (copy, move) or swapping it assigns its
+//      comparator, which counts a use (see tag_order.h).
+//   3. Every other way a node leaves the map (erase, extract, clear, merge
+//      into another map, the reset before an initializer list) lowers its
+//      size.
+// So between two looks that see the same count, the map only lost nodes
+// and took nodes in while empty. Losing one drops the size below what it
+// was, and from there nodes come in uncounted only at size 0, so the size
+// gets back no higher than 1. Hence with the same count and the same size
+// n >= 2, no node left or came in, and a key changes only while its node
+// is out: every iterator of the index is still in the map, under its key.
+// A map of one record may have lost it and taken another (or the same,
+// renamed) uncounted, so a query asks its one node instead, and a parse
+// rebuilds the index; an empty map has nothing to find. A record's value
+// may change in place at any time; the index leads to the node, and the
+// query reads the value there. The count is 64 bits and never wraps.
+//
+// A query that finds the index stale looks in the map itself; the next
+// parse rebuilds the index from the map.
 #include "parser/tag_parser.h"
 
 #include <algorithm>
@@ -28,8 +55,14 @@
 #include <tuple>
 
 #include "parser/block_cursor.h"
-#include "parser/copy_bytes.h"
 #include "parser/memory.h"
+
+// For the rare paths of a query or a parse, kept out of the common path.
+#if defined(__GNUC__)
+#define BRINDLEX_NOINLINE __attribute__((noinline))
+#else
+#define BRINDLEX_NOINLINE
+#endif
 
 namespace {
 
@@ -40,6 +73,24 @@ constexpr unsigned kWordBits = 8 * sizeof(Word);
 constexpr unsigned kWords = kIndexedTags / kWordBits;
 
 bool IsSupportedWidth(std::uint8_t width) { return width == 1 || width == 2; }
+
+// How many records a parse of a block of one-byte fields into an empty map
+// makes at most: its elements up to the end tag (included) or the first
+// that runs past the end (included too), and no more than the 256 tag
+// numbers.
+BRINDLEX_NOINLINE std::size_t RecordsAtMost(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
+  brindlex::BlockCursor cursor(block, blockSize);
+  std::size_t elements = 0;
+  std::uint16_t tag = 0;
+  std::uint16_t length = 0;
+  const std::uint8_t* value = nullptr;
+  while (elements < kIndexedTags && cursor.ReadField(1, &tag)) {
+    ++elements;
+    if (tag == CMProfTagParser::kEndTag || !cursor.ReadField(1, &length) || !cursor.Take(length, &value))
+      break;
+  }
+  return elements;
+}
 
 // A set of one-byte tag numbers.
 struct TagSet {
@@ -77,31 +128,40 @@ struct TagSet {
   }
 };
 
+// What the index saw of `tags` when it last matched it (see the top of
+// this file): read from the map object, never through an iterator that
+// may have left it.
+struct TagsSeen {
+  std::uint64_t orderUses = 0;
+  std::size_t size = 0;
+
+  static TagsSeen Of(const CMProfTagParser::TagMap& tags) noexcept {
+    return TagsSeen{tags.key_comp().Uses(), tags.size()};
+  }
+
+  bool StillMatches(const CMProfTagParser::TagMap& tags) const noexcept {
+    return tags.key_comp().Uses() == orderUses && tags.size() == size && size != 1;
+  }
+};
+
 }  // namespace
 
 struct CMProfTagParser::TagIndex {
-  // tagNodes_.Changes() when the index last matched `tags`: any insertion
-  // or erasure since then, by anyone, shows as a different count.
-  std::uint32_t changes = 0;
+  TagsSeen seen;
   TagSet present;  // the tags below kIndexedTags that have a record
   TagMap::iterator records[kIndexedTags];  // valid for the tags in `present`
 };
 
-CMProfTagParser::CMProfTagParser() noexcept : tags(TagMap::allocator_type(&tagNodes_)) {}
+CMProfTagParser::CMProfTagParser() noexcept
+    : tags(brindlex::TagOrder(), TagMap::allocator_type(&tagNodes_)) {}
 
+// Should a copy throw, `tags` goes before `tagNodes_`, which takes back
+// its nodes.
 CMProfTagParser::CMProfTagParser(const CMProfTagParser& other)
     : idWidth(other.idWidth),
       lengthWidth(other.lengthWidth),
-      tags(TagMap::allocator_type(&tagNodes_)) {
-  // When a copy throws, the destructor does not run, and the members go in
-  // reverse order: the pool before the map, whose nodes would then return
-  // to a pool that is gone. Hand them back while the pool is alive.
-  try {
-    *this = other;
-  } catch (...) {
-    tags.clear();
-    throw;
-  }
+      tags(brindlex::TagOrder(), TagMap::allocator_type(&tagNodes_)) {
+  *this = other;
 }
 
 CMProfTagParser& CMProfTagParser::operator=(const CMProfTagParser& other) {
@@ -109,10 +169,9 @@ CMProfTagParser& CMProfTagParser::operator=(const CMProfTagParser& other) {
   idWidth = other.idWidth;
   lengthWidth = other.lengthWidth;
   ReleaseTagData();
-  for (const TagRecord& record : other.tags) {
-    if (!tagNodes_.Reserve()) throw std::bad_alloc();
+  if (!tagNodes_.Reserve(other.tags.size())) throw std::bad_alloc();  // all nodes at once
+  for (const TagRecord& record : other.tags)
     tags.emplace_hint(tags.end(), record);  // a throwing copy frees its node
-  }
   return *this;
 }
 
@@ -125,7 +184,7 @@ void CMProfTagParser::SetFieldWidths(std::uint8_t newIdWidth,
 }
 
 CMProfTagParser::TagIndex* CMProfTagParser::CurrentIndex() noexcept {
-  if (index_ != nullptr && index_->changes == tagNodes_.Changes()) return index_;
+  if (index_ != nullptr && index_->seen.StillMatches(tags)) return index_;
   if (index_ == nullptr) {
     void* storage = brindlex::AllocateBytes(sizeof(TagIndex));
     if (storage == nullptr) return nullptr;
@@ -136,7 +195,7 @@ CMProfTagParser::TagIndex* CMProfTagParser::CurrentIndex() noexcept {
     index_->present.Add(it->first);
     index_->records[it->first] = it;
   }
-  index_->changes = tagNodes_.Changes();
+  index_->seen = TagsSeen::Of(tags);
   return index_;
 }
 
@@ -148,7 +207,7 @@ CMProfTagParser::TagIndex* CMProfTagParser::CurrentIndex() noexcept {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-struct CMProfTagParser::HeldBytes {
+struct CMProfTagParser::BufferCapacities {
   // The one-byte tags this parse stored a value in.
   TagSet stored;
   // For each tag in `stored`, how many bytes its buffer is known to hold:
@@ -160,14 +219,14 @@ struct CMProfTagParser::HeldBytes {
   std::uint16_t bytes[kIndexedTags];
 };
 
-bool CMProfTagParser::StoreValue(TagIndex& index, HeldBytes& held, std::uint16_t tag,
+bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapacities& capacities, std::uint16_t tag,
                                  const std::uint8_t* value, std::uint16_t length) noexcept {
   if (tag < kIndexedTags && index.present.Has(tag)) {
     CTagInfo& record = index.records[tag]->second;
-    const std::uint16_t heldBytes = held.stored.Has(tag) ? held.bytes[tag] : record.size;
-    if (!record.Refill(value, length, heldBytes)) return false;
-    held.bytes[tag] = length == 0 ? 0 : std::max(heldBytes, length);
-    held.stored.Add(tag);
+    const std::uint16_t capacity = capacities.stored.Has(tag) ? capacities.bytes[tag] : record.size;
+    if (!record.Refill(value, length, capacity)) return false;
+    capacities.bytes[tag] = length == 0 ? 0 : std::max(capacity, length);
+    capacities.stored.Add(tag);
     return true;
   }
   // The record that will follow the new one, as the insertion's hint. A
@@ -193,8 +252,8 @@ bool CMProfTagParser::StoreValue(TagIndex& index, HeldBytes& held, std::uint16_t
   if (tag < kIndexedTags) {
     index.present.Add(tag);
     index.records[tag] = it;
-    held.bytes[tag] = length;
-    held.stored.Add(tag);
+    capacities.bytes[tag] = length;
+    capacities.stored.Add(tag);
   }
   return true;
 }
@@ -211,8 +270,13 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
     tags.erase(tags.lower_bound(kIndexedTags), tags.end());
 
   int result = 1;
-  HeldBytes held;
+  BufferCapacities capacities;
   if (!IsSupportedWidth(idWidth) || !IsSupportedWidth(lengthWidth)) {
+    result = 0;
+  } else if (tags.empty() && idWidth == 1 && lengthWidth == 1 &&
+             !tagNodes_.Reserve(RecordsAtMost(block, blockSize))) {
+    // A first parse, or one after a release, gets the nodes of its records
+    // in one allocation; this one could not be had.
     result = 0;
   } else {
     brindlex::BlockCursor cursor(block, blockSize);
@@ -225,11 +289,11 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
         break;
       }
       if (tag == kEndTag) {
-        if (!StoreValue(*index, held, tag, nullptr, 0)) result = 0;
+        if (!StoreValue(*index, capacities, tag, nullptr, 0)) result = 0;
         break;
       }
       if (!cursor.ReadField(lengthWidth, &length) || !cursor.Take(length, &value) ||
-          !StoreValue(*index, held, tag, value, length)) {
+          !StoreValue(*index, capacities, tag, value, length)) {
         result = 0;
         break;
       }
@@ -238,11 +302,11 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
 
   // A record the parse reached but could not refill still holds the
   // earlier parse's value; it goes with the ones the parse never reached.
-  index->present.ForEachNotIn(held.stored, [this, index](unsigned tag) {
+  index->present.ForEachNotIn(capacities.stored, [this, index](unsigned tag) {
     tags.erase(index->records[tag]);
     index->present.Remove(tag);
   });
-  index->changes = tagNodes_.Changes();
+  index->seen = TagsSeen::Of(tags);
   return result;
 }
 
@@ -251,9 +315,19 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
 #endif
 
 const CTagInfo* CMProfTagParser::FindRecord(std::uint16_t tag) const noexcept {
-  if (tag < kIndexedTags && index_ != nullptr && index_->changes == tagNodes_.Changes())
+  if (tag < kIndexedTags && index_ != nullptr && index_->seen.StillMatches(tags))
     return index_->present.Has(tag) ? &index_->records[tag]->second : nullptr;
-  // No index, or `tags` was changed from outside since the last parse.
+  if (tags.size() == 1) {  // its one node answers, whatever happened to it
+    const auto only = tags.begin();
+    return only->first == tag ? &only->second : nullptr;
+  }
+  return FindInMap(tag);
+}
+
+// No index, a wide tag, or `tags` changed from outside since the last parse.
+// The search's comparisons count as uses of the map's order, so the index
+// then stays aside until the next parse rebuilds it.
+BRINDLEX_NOINLINE const CTagInfo* CMProfTagParser::FindInMap(std::uint16_t tag) const noexcept {
   auto it = tags.find(tag);
   return it == tags.end() ? nullptr : &it->second;
 }
@@ -269,7 +343,7 @@ int CMProfTagParser::GetTagDataSize(std::uint16_t tag, std::uint16_t* sizeOut) c
 int CMProfTagParser::GetTagData(std::uint16_t tag, std::uint8_t* buffer) const noexcept {
   const CTagInfo* record = FindRecord(tag);
   if (record == nullptr) return 0;
-  if (record->size > 0) brindlex::CopyBytes(buffer, record->data, record->size);
+  if (record->size > 0) std::memcpy(buffer, record->data, record->size);
   return 1;
 }
 

@@ -1,21 +1,21 @@
-// The parser of one thread: turns a tag block into one CTagInfo per tag
-// number and answers questions about them. Not thread-safe; each parser
-// belongs to one thread.
+// The parser of one thread: turns a tag block (its format is described in
+// include/brindlex.h) into one CTagInfo per tag number and answers
+// questions about them. Not thread-safe; each parser belongs to one thread.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <utility>
 
 #include "parser/node_pool.h"
 #include "parser/tag_info.h"
+#include "parser/tag_order.h"
 
 class CMProfTagParser final {
  public:
   using TagRecord = std::pair<const std::uint16_t, CTagInfo>;
   using TagNodePool = brindlex::NodePool<brindlex::TreeNodeBytes<TagRecord>()>;
-  using TagMap = std::map<std::uint16_t, CTagInfo, std::less<std::uint16_t>,
+  using TagMap = std::map<std::uint16_t, CTagInfo, brindlex::TagOrder,
                           brindlex::PoolAllocator<TagRecord, TagNodePool>>;
 
   static constexpr std::uint16_t kEndTag = 255;
@@ -28,8 +28,10 @@ class CMProfTagParser final {
   CMProfTagParser& operator=(const CMProfTagParser& other);
   virtual ~CMProfTagParser();
 
-  // Stored unchanged. TagParse accepts widths of 1 and 2 bytes and fails
-  // on any other.
+  // Stored unchanged. TagParse reads fields of 1 and 2 bytes and fails,
+  // after discarding the records, with any other width. With two-byte tag
+  // numbers a tail shorter than a tag field fails the parse, and a block
+  // may end right after a value.
   virtual void SetFieldWidths(std::uint8_t idWidth, std::uint8_t lengthWidth) noexcept;
 
   // Discards the previous records, then reads `blockSize` bytes at `block`.
@@ -52,30 +54,35 @@ class CMProfTagParser final {
 
   std::uint8_t idWidth = 1;
   std::uint8_t lengthWidth = 1;
+
+ private:
+  // Nodes of `tags`, recycled from one parse to the next. Declared before
+  // `tags`, so that it is built before the map and destroyed after it.
+  TagNodePool tagNodes_;
+
+ public:
+  // Code outside the library may change the map in any way a std::map
+  // allows; the parser's answers and its next parse follow what it holds.
   TagMap tags;
 
  private:
   struct TagIndex;
+  struct BufferCapacities;
 
-  // The record of `tag`, or null.
+  // The record of `tag`, or null: through the index when it matches
+  // `tags`, else by FindInMap().
   const CTagInfo* FindRecord(std::uint16_t tag) const noexcept;
+  const CTagInfo* FindInMap(std::uint16_t tag) const noexcept;
 
-  // The index, made current for `tags`: obtained when there is none,
-  // rebuilt when `tags` changed behind the parser's back. Null when memory
-  // ran out.
+  // The index, made to match `tags`: obtained when there is none, rebuilt
+  // when `tags` was changed from outside since the parser last looked.
+  // Null when memory ran out.
   TagIndex* CurrentIndex() noexcept;
-
-  // What one parse knows of the buffers its records hold.
-  struct HeldBytes;
 
   // Stores one element's value in the record of `tag`, creating the record
   // when there is none. False, with `tags` unchanged, when memory ran out.
-  bool StoreValue(TagIndex& index, HeldBytes& held, std::uint16_t tag, const std::uint8_t* value,
-                  std::uint16_t length) noexcept;
-
-  // Nodes of `tags`, recycled from one parse to the next. Declared after
-  // `tags` on purpose: the destructor empties `tags` into it first.
-  TagNodePool tagNodes_;
+  bool StoreValue(TagIndex& index, BufferCapacities& capacities, std::uint16_t tag,
+                  const std::uint8_t* value, std::uint16_t length) noexcept;
 
   // The records of one-byte tag numbers by number, so that a query costs
   // the same however many tags the block had. On the heap and given back on

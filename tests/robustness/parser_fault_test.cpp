@@ -55,7 +55,7 @@ TEST(ParserCopyUnderFailure, ConstructionThrowsAndLeaksNothing) {
     CMProfTagParser copy(*original);
     EXPECT_EQ(copy.tags.size(), original->tags.size());
   });
-  EXPECT_EQ(points, 4u + 2u + 1u) << "four nodes and two buffers to copy, then a clean run";
+  EXPECT_EQ(points, 1u + 2u + 1u) << "the four nodes at once, two buffers, then a clean run";
 }
 
 TEST(ParserCopyUnderFailure, AssignmentThrowsAndLeaksNothing) {
@@ -115,6 +115,19 @@ TEST(WideTagParseUnderFailure, ReportsItKeepsAPrefixAndLeaksNothing) {
   }
   EXPECT_GT(n, 2u) << "the parse allocates";
   EXPECT_EQ(BrindlexFaultLiveBlocks(), before) << "the parser's nodes and buffers all came back";
+}
+
+// A first parse, and one after a release, obtains the index, the nodes of
+// all its records together, and a buffer for each value of a byte or more.
+TEST(FirstParse, GetsItsNodesInOneAllocation) {
+  CMProfTagParser parser;
+  for (int round = 0; round < 2; ++round) {
+    BrindlexFaultArm(0, 0);
+    ASSERT_EQ(parser.TagParse(kBlock, sizeof kBlock), 1);
+    EXPECT_EQ(BrindlexFaultAllocations(), 1u + 1u + 2u) << "round " << round;
+    EXPECT_EQ(parser.tags.size(), 4u);
+    parser.ReleaseTagData();
+  }
 }
 
 TEST(ParserCopy, SelfAssignmentKeepsTheRecords) {

@@ -1,8 +1,4 @@
-// What brindlex-dump says about a block beyond its records: where a cut-short
-// block breaks, which tags it gives more than once, and what follows the end
-// tag. The tool finds this by walking the block itself, in the layout the
-// exported functions parse (a one-byte tag number, a one-byte length, the
-// value); the records it prints come from the library.
+// brindlex-dump's own walk of a block, whose format is described in include/brindlex.h.
 #pragma once
 
 #include <array>
