@@ -135,7 +135,7 @@ void ExpectQueriesMatchTheMap(const CMProfTagParser& parser, const char* when) {
       EXPECT_EQ(sizeAnswer, 1) << when << ", tag " << tag;
       EXPECT_EQ(size, it->second.size()) << when << ", tag " << tag;
       EXPECT_EQ(dataAnswer, 1) << when << ", tag " << tag;
-      EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + it->second.size()), it->second)
+      EXPECT_EQ(Bytes(buffer.data(), buffer.data() + it->second.size()), it->second)
           << when << ", tag " << tag;
     }
   }
