@@ -1,6 +1,7 @@
 # Checks that the shared library defines exactly the five functions in its
 # dynamic symbol table, each under the version node BRINDLEX_1.0, and that
-# node itself (an absolute symbol, where nm shows it). Run with -DNM=<nm>
+# node itself (an absolute symbol, where nm shows it: GNU nm names it
+# alone, llvm-nm with its own version after it). Run with -DNM=<nm>
 # -DLIBRARY=<path>.
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
@@ -9,7 +10,7 @@ if(NOT status EQUAL 0)
 endif()
 string(REGEX MATCHALL "[^\n]+" lines "${listing}")
 set(version_node BRINDLEX_1.0)
-list(FILTER lines EXCLUDE REGEX "^0+ A ${version_node}$")
+list(FILTER lines EXCLUDE REGEX "^0+ A ${version_node}(@@${version_node})?$")
 set(names)
 foreach(line IN LISTS lines)
   string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" name "${line}")
