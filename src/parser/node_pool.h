@@ -31,16 +31,24 @@
 
 namespace brindlex {
 
+// The alignment that blocks and the nodes in them keep: two pointers' worth,
+// what the heap gives every allocation (8 bytes on 32-bit systems, 16 on
+// 64-bit ones) and at least what a node of pointers and small integers
+// needs. Not alignof(std::max_align_t): mingw-w64's i686 headers make that
+// 8 or 16 depending on which header a file includes first, which would give
+// one pool type two layouts in two files.
+constexpr std::size_t kBlockAlignment = 2 * sizeof(void*);
+
 // `bytes` rounded up to a multiple of `alignment`.
 constexpr std::size_t RoundUpBytes(std::size_t bytes, std::size_t alignment) {
   return (bytes + alignment - 1) / alignment * alignment;
 }
 
 // Bytes a red-black tree node holding a V needs: three links and a colour
-// word in front of the value, rounded up to the strictest alignment.
+// word in front of the value, rounded up to the blocks' alignment.
 template <class V>
 constexpr std::size_t TreeNodeBytes() {
-  return RoundUpBytes(4 * sizeof(void*) + sizeof(V), alignof(std::max_align_t));
+  return RoundUpBytes(4 * sizeof(void*) + sizeof(V), kBlockAlignment);
 }
 
 template <std::size_t BlockBytes>
@@ -110,12 +118,12 @@ class NodePool {
     std::size_t blocksLeft;
   };
   // In front of every block: its run, or null for a block on its own. As
-  // wide as the strictest alignment, so that the block keeps it.
+  // wide as the blocks' alignment, so that the block keeps it.
   struct Header {
     Run* run;
   };
-  static constexpr std::size_t kHeaderBytes = RoundUpBytes(sizeof(Header), alignof(std::max_align_t));
-  static constexpr std::size_t kStride = kHeaderBytes + RoundUpBytes(BlockBytes, alignof(std::max_align_t));
+  static constexpr std::size_t kHeaderBytes = RoundUpBytes(sizeof(Header), kBlockAlignment);
+  static constexpr std::size_t kStride = kHeaderBytes + RoundUpBytes(BlockBytes, kBlockAlignment);
   static_assert(sizeof(Run) <= kHeaderBytes, "a run's count fits in front of its first block");
 
   // The block behind `header`, marked as of `run`.
@@ -163,7 +171,7 @@ class PoolAllocator {
   // be had; never after the owner's Reserve().
   T* allocate(std::size_t n) {
     static_assert(sizeof(T) <= Pool::kBlockBytes, "node larger than a block");
-    static_assert(alignof(T) <= alignof(std::max_align_t), "overaligned node");
+    static_assert(alignof(T) <= kBlockAlignment, "overaligned node");
     void* block = nullptr;
     if (n == 1) block = pool_ != nullptr ? pool_->Take() : Pool::TakeUnpooled();
     if (block == nullptr) throw std::bad_alloc();  // node containers take one at a time
