@@ -14,9 +14,18 @@ function(brindlex_gtest name)
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} brindlex_test_support GTest::gtest_main)
   brindlex_warnings(${name})
-  if(arg_LABELS)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${arg_LABELS}")
+  # Under an emulator, the first program listed also starts the emulator's
+  # session (Wine: its server and services), which on a loaded 2-core
+  # machine takes longer than the 5 seconds CMake allows by default.
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(timeout 60)
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+    set(timeout 5)
+  endif()
+  if(arg_LABELS)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${timeout}
+      PROPERTIES LABELS "${arg_LABELS}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${timeout})
   endif()
 endfunction()

@@ -12,4 +12,19 @@
 # the session is up.
 "${BRINDLEX_WINESERVER:-wineserver}" --persistent=30 </dev/null >/dev/null 2>&1
 "${BRINDLEX_WINE:-wine}" cmd.exe /c exit </dev/null >/dev/null 2>&1
-exec "${BRINDLEX_WINE:-wine}" "$@"
+
+# The program runs as a child, not in place of this shell, so that its end
+# by a signal is said here with its own status: cmake -E env, between CTest
+# and this script, turns a signal into status 1 and a word on standard
+# error ("Subprocess killed"), which a test that keeps only standard output
+# (test discovery among them) shows as a bare status 1. A Wine program ends
+# by a signal when something outside it kills it (the Wine server, when a
+# process it has ended is not gone a second later; the kernel's
+# out-of-memory killer) or when it crashes.
+"${BRINDLEX_WINE:-wine}" "$@"
+status=$?
+if [ "$status" -gt 128 ]; then
+  signal=$(kill -l "$status" 2>/dev/null || echo "$((status - 128))")
+  echo "wine-run.sh: $1 ended with status $status, as one killed by signal $signal does" >&2
+fi
+exit "$status"
