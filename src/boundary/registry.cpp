@@ -68,7 +68,12 @@ CMProfTagParser* Find(std::uint32_t threadId) noexcept {
 CMProfTagParser* FindOrCreate(std::uint32_t threadId) noexcept {
   ScopedLock guard(g_registry->lock);
   ThreadParserMap& parsers = g_registry->parsers;
-  auto it = parsers.lower_bound(threadId);
+  // Where the system hands out ids in rising order (Linux), a new thread's
+  // id is above every one in the registry: that is told from the last
+  // entry alone, and saves walking a tree grown by every thread that ever
+  // parsed, whose nodes a new thread finds cold.
+  const bool aboveAll = parsers.empty() || parsers.rbegin()->first < threadId;
+  auto it = aboveAll ? parsers.end() : parsers.lower_bound(threadId);
   if (it == parsers.end() || it->first != threadId) {
     platform::PrepareForNewEntry();
     // The entry's one allocation; after it the insertion cannot fail.

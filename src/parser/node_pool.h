@@ -81,6 +81,26 @@ class NodePool {
     return true;
   }
 
+  // Storage of `bytes` for the owner's own use, obtained in one allocation
+  // with the blocks the next `blocks` Take()s need, so that an owner that
+  // needs both at once (a first parse: its index and its records' nodes)
+  // allocates once. The storage is a member of the run like any block and
+  // goes back with FreeStorage(); the run is freed when that and all its
+  // blocks are gone. Null, with nothing obtained, when memory ran out.
+  void* ObtainWith(std::size_t blocks, std::size_t bytes) noexcept {
+    const std::size_t missing = freeCount_ >= blocks ? 0 : blocks - freeCount_;
+    const std::size_t storageStride = kHeaderBytes + RoundUpBytes(bytes, alignof(std::max_align_t));
+    void* run = AllocateBytes(kHeaderBytes + storageStride + missing * kStride);
+    if (run == nullptr) return nullptr;
+    Run* members = ::new (run) Run{missing + 1};
+    unsigned char* header = static_cast<unsigned char*>(run) + kHeaderBytes;
+    void* storage = Start(header, members);
+    header += storageStride;
+    for (std::size_t i = 0; i < missing; ++i, header += kStride) PushFree(Start(header, members));
+    return storage;
+  }
+  static void FreeStorage(void* storage) noexcept { Free(storage); }
+
   // A block from the free list, or a new one when the list is empty (no
   // Reserve() came first); null when memory ran out.
   void* Take() noexcept {

@@ -183,10 +183,10 @@ void CMProfTagParser::SetFieldWidths(std::uint8_t newIdWidth,
   lengthWidth = newLengthWidth;
 }
 
-CMProfTagParser::TagIndex* CMProfTagParser::CurrentIndex() noexcept {
+CMProfTagParser::TagIndex* CMProfTagParser::CurrentIndex(std::size_t nodesWithIt) noexcept {
   if (index_ != nullptr && index_->seen.StillMatches(tags)) return index_;
   if (index_ == nullptr) {
-    void* storage = brindlex::AllocateBytes(sizeof(TagIndex));
+    void* storage = tagNodes_.ObtainWith(nodesWithIt, sizeof(TagIndex));
     if (storage == nullptr) return nullptr;
     index_ = ::new (storage) TagIndex();
   }
@@ -259,7 +259,11 @@ bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapacities& capacities, 
 }
 
 int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
-  TagIndex* index = CurrentIndex();
+  // A first parse, or one after a release, gets the nodes of its records in
+  // one allocation, together with the index when there is none yet.
+  const bool intoEmpty = tags.empty() && idWidth == 1 && lengthWidth == 1;
+  const std::size_t nodesAtMost = intoEmpty ? RecordsAtMost(block, blockSize) : 0;
+  TagIndex* index = CurrentIndex(nodesAtMost);
   if (index == nullptr) {
     ReleaseTagData();
     return 0;
@@ -273,10 +277,8 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
   BufferCapacities capacities;
   if (!IsSupportedWidth(idWidth) || !IsSupportedWidth(lengthWidth)) {
     result = 0;
-  } else if (tags.empty() && idWidth == 1 && lengthWidth == 1 &&
-             !tagNodes_.Reserve(RecordsAtMost(block, blockSize))) {
-    // A first parse, or one after a release, gets the nodes of its records
-    // in one allocation; this one could not be had.
+  } else if (intoEmpty && !tagNodes_.Reserve(nodesAtMost)) {
+    // The nodes for the records could not be had.
     result = 0;
   } else {
     brindlex::BlockCursor cursor(block, blockSize);
@@ -352,7 +354,7 @@ void CMProfTagParser::ReleaseTagData() noexcept {
   tagNodes_.FreeSpares();
   if (index_ != nullptr) {
     index_->~TagIndex();
-    brindlex::FreeBytes(index_);
+    TagNodePool::FreeStorage(index_);
     index_ = nullptr;
   }
 }

@@ -74,10 +74,11 @@ class CMProfTagParser final {
   const CTagInfo* FindRecord(std::uint16_t tag) const noexcept;
   const CTagInfo* FindInMap(std::uint16_t tag) const noexcept;
 
-  // The index, made to match `tags`: obtained when there is none, rebuilt
-  // when `tags` was changed from outside since the parser last looked.
-  // Null when memory ran out.
-  TagIndex* CurrentIndex() noexcept;
+  // The index, made to match `tags`: obtained when there is none (in one
+  // allocation with the nodes the next `nodesWithIt` insertions need),
+  // rebuilt when `tags` was changed from outside since the parser last
+  // looked. Null when memory ran out.
+  TagIndex* CurrentIndex(std::size_t nodesWithIt) noexcept;
 
   // Stores one element's value in the record of `tag`, creating the record
   // when there is none. False, with `tags` unchanged, when memory ran out.
@@ -85,7 +86,8 @@ class CMProfTagParser final {
                   const std::uint8_t* value, std::uint16_t length) noexcept;
 
   // The records of one-byte tag numbers by number, so that a query costs
-  // the same however many tags the block had. On the heap and given back on
-  // release, so that a released parser is small.
+  // the same however many tags the block had. On the heap, in the run of
+  // nodes of the parse that made it, and given back on release, so that a
+  // released parser is small.
   TagIndex* index_ = nullptr;
 };
