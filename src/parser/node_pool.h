@@ -89,7 +89,7 @@ class NodePool {
   // blocks are gone. Null, with nothing obtained, when memory ran out.
   void* ObtainWith(std::size_t blocks, std::size_t bytes) noexcept {
     const std::size_t missing = freeCount_ >= blocks ? 0 : blocks - freeCount_;
-    const std::size_t storageStride = kHeaderBytes + RoundUpBytes(bytes, alignof(std::max_align_t));
+    const std::size_t storageStride = kHeaderBytes + RoundUpBytes(bytes, kBlockAlignment);
     void* run = AllocateBytes(kHeaderBytes + storageStride + missing * kStride);
     if (run == nullptr) return nullptr;
     Run* members = ::new (run) Run{missing + 1};

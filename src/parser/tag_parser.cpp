@@ -186,6 +186,7 @@ void CMProfTagParser::SetFieldWidths(std::uint8_t newIdWidth,
 CMProfTagParser::TagIndex* CMProfTagParser::CurrentIndex(std::size_t nodesWithIt) noexcept {
   if (index_ != nullptr && index_->seen.StillMatches(tags)) return index_;
   if (index_ == nullptr) {
+    static_assert(alignof(TagIndex) <= brindlex::kBlockAlignment, "the index keeps its run's alignment");
     void* storage = tagNodes_.ObtainWith(nodesWithIt, sizeof(TagIndex));
     if (storage == nullptr) return nullptr;
     index_ = ::new (storage) TagIndex();
