@@ -10,9 +10,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,6 +29,7 @@ struct Outcomes {
   int hung = 0;     // still running after the patience ran out
   int reported = 0; // a sanitizer reported a fault
   std::string firstReport;
+  std::string firstHang;  // where the first hung child's threads were
 };
 
 // A worker's fault found by a sanitizer is reported on stderr while main's
@@ -31,6 +38,69 @@ struct Outcomes {
 bool IsSanitizerReport(const std::string& text) {
   return text.find("Sanitizer") != std::string::npos ||
          text.find("runtime error") != std::string::npos;
+}
+
+std::string FirstLineOf(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// A process's or thread's stat line: its state, parent and CPU ticks
+// (user + system) follow the command's closing parenthesis; the command may
+// itself hold spaces.
+struct TaskState {
+  char state = '?';
+  pid_t parent = 0;
+  unsigned long long ticks = 0;
+};
+
+TaskState StateOf(const std::filesystem::path& task) {
+  const std::string stat = FirstLineOf(task / "stat");
+  TaskState result;
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return result;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string skip;
+  unsigned long long user = 0, system = 0;
+  fields >> result.state >> result.parent;
+  for (int field = 5; field <= 13; ++field) fields >> skip;
+  fields >> user >> system;
+  result.ticks = user + system;
+  return result;
+}
+
+// What each thread of a process that has not ended is doing, before it is
+// killed: its state, where the kernel holds it (wchan), the system call it
+// is in (number first), and whether it used the CPU during the last second.
+// Its own child processes are described too (LeakSanitizer's exit-time
+// check runs in a tracer that the process clones). Enough to tell a
+// deadlock (every thread asleep, no CPU) from a process starved or spinning.
+std::string DescribeProcess(pid_t pid) {
+  namespace fs = std::filesystem;
+  std::ostringstream out;
+  std::vector<pid_t> processes{pid};
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (StateOf(entry.path()).parent == pid) processes.push_back(std::stoi(name));
+  }
+  for (const pid_t process : processes) {
+    const fs::path tasks = fs::path("/proc") / std::to_string(process) / "task";
+    std::vector<std::pair<fs::path, TaskState>> before;
+    for (const auto& task : fs::directory_iterator(tasks, error)) before.emplace_back(task.path(), StateOf(task.path()));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    out << (process == pid ? "process " : "its child process ") << process << ":\n";
+    for (const auto& [task, first] : before) {
+      const TaskState second = StateOf(task);
+      out << "  thread " << task.filename().string() << " " << FirstLineOf(task / "comm") << " state "
+          << second.state << " cpu " << (second.ticks - first.ticks) << " ticks/s wchan "
+          << FirstLineOf(task / "wchan") << " syscall " << FirstLineOf(task / "syscall") << "\n";
+    }
+  }
+  return out.str();
 }
 
 std::string ReadAll(int fd) {
@@ -66,6 +136,7 @@ Outcomes RunExitHost(const char* host, const char* mode, int runs) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (waitpid(child, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > giveUp) {
+        if (outcomes.firstHang.empty()) outcomes.firstHang = DescribeProcess(child);
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
         ++outcomes.hung;
@@ -113,7 +184,7 @@ TEST_P(ProcessExit, WithThreadsInsideTheLibrary) {
   const Outcomes outcomes = RunExitHost(host.path, host.mode, runs);
   EXPECT_EQ(outcomes.crashed, 0);
   EXPECT_EQ(outcomes.wrong, 0);
-  EXPECT_EQ(outcomes.hung, 0);
+  EXPECT_EQ(outcomes.hung, 0) << "the first that hung:\n" << outcomes.firstHang;
   EXPECT_EQ(outcomes.reported, 0) << "the first report:\n" << outcomes.firstReport;
   EXPECT_EQ(outcomes.clean, runs);
 }
