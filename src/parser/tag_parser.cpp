@@ -92,9 +92,25 @@ BRINDLEX_NOINLINE std::size_t RecordsAtMost(const std::uint8_t* block, std::uint
   return elements;
 }
 
+// Where a one-byte tag number lies in a TagSet: worked out once when one
+// element of a parse tests and marks the same tag in two sets.
+struct TagBit {
+  explicit TagBit(unsigned tag) noexcept
+      : word(tag / kWordBits), mask(Word{1} << (tag % kWordBits)) {}
+  unsigned word;
+  Word mask;
+};
+
 // A set of one-byte tag numbers.
 struct TagSet {
   Word words[kWords] = {};
+
+  bool Has(TagBit bit) const noexcept { return (words[bit.word] & bit.mask) != 0; }
+  // Whether the tag is in this set and not in `other`.
+  bool HasNotIn(const TagSet& other, TagBit bit) const noexcept {
+    return (words[bit.word] & ~other.words[bit.word] & bit.mask) != 0;
+  }
+  void Add(TagBit bit) noexcept { words[bit.word] |= bit.mask; }
 
   bool Has(unsigned tag) const noexcept { return (words[tag / kWordBits] >> (tag % kWordBits)) & 1u; }
   void Add(unsigned tag) noexcept { words[tag / kWordBits] |= Word{1} << (tag % kWordBits); }
@@ -276,11 +292,12 @@ int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities
     if (!cursor.ReadField(tagWidth, &tag)) return 0;
     if (tag == kEndTag) return StoreValue(index, capacities, tag, nullptr, 0) ? 1 : 0;
     if (!cursor.ReadField(sizeWidth, &length) || !cursor.Take(length, &value)) return 0;
-    if (tag < kIndexedTags && index.present.Has(tag) && !capacities.stored.Has(tag)) {
+    const TagBit bit(tag);
+    if (tag < kIndexedTags && index.present.HasNotIn(capacities.stored, bit)) {
       CTagInfo& record = index.records[tag]->second;
       if (length != 0 && length <= record.size && record.data != nullptr) {
         capacities.bytes[tag] = record.size;
-        capacities.stored.Add(tag);
+        capacities.stored.Add(bit);
         std::memcpy(record.data, value, length);
         record.size = length;
         continue;
