@@ -105,7 +105,6 @@ struct TagBit {
 struct TagSet {
   Word words[kWords] = {};
 
-  bool Has(TagBit bit) const noexcept { return (words[bit.word] & bit.mask) != 0; }
   // Whether the tag is in this set and not in `other`.
   bool HasNotIn(const TagSet& other, TagBit bit) const noexcept {
     return (words[bit.word] & ~other.words[bit.word] & bit.mask) != 0;
@@ -235,8 +234,9 @@ struct CMProfTagParser::BufferCapacities {
   std::uint16_t bytes[kIndexedTags];
 };
 
-BRINDLEX_NOINLINE bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapacities& capacities, std::uint16_t tag,
-                                 const std::uint8_t* value, std::uint16_t length) noexcept {
+BRINDLEX_NOINLINE bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapacities& capacities,
+                                                   std::uint16_t tag, const std::uint8_t* value,
+                                                   std::uint16_t length) noexcept {
   if (tag < kIndexedTags && index.present.Has(tag)) {
     CTagInfo& record = index.records[tag]->second;
     const std::uint16_t capacity = capacities.stored.Has(tag) ? capacities.bytes[tag] : record.size;
