@@ -92,9 +92,24 @@ BRINDLEX_NOINLINE std::size_t RecordsAtMost(const std::uint8_t* block, std::uint
   return elements;
 }
 
+// Where a one-byte tag number lies in a TagSet: worked out once when one
+// element of a parse tests and marks the same tag in two sets.
+struct TagBit {
+  explicit TagBit(unsigned tag) noexcept
+      : word(tag / kWordBits), mask(Word{1} << (tag % kWordBits)) {}
+  unsigned word;
+  Word mask;
+};
+
 // A set of one-byte tag numbers.
 struct TagSet {
   Word words[kWords] = {};
+
+  // Whether the tag is in this set and not in `other`.
+  bool HasNotIn(const TagSet& other, TagBit bit) const noexcept {
+    return (words[bit.word] & ~other.words[bit.word] & bit.mask) != 0;
+  }
+  void Add(TagBit bit) noexcept { words[bit.word] |= bit.mask; }
 
   bool Has(unsigned tag) const noexcept { return (words[tag / kWordBits] >> (tag % kWordBits)) & 1u; }
   void Add(unsigned tag) noexcept { words[tag / kWordBits] |= Word{1} << (tag % kWordBits); }
@@ -220,8 +235,9 @@ struct CMProfTagParser::BufferCapacities {
   std::uint16_t bytes[kIndexedTags];
 };
 
-bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapacities& capacities, std::uint16_t tag,
-                                 const std::uint8_t* value, std::uint16_t length) noexcept {
+BRINDLEX_NOINLINE bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapacities& capacities,
+                                                   std::uint16_t tag, const std::uint8_t* value,
+                                                   std::uint16_t length) noexcept {
   if (tag < kIndexedTags && index.present.Has(tag)) {
     CTagInfo& record = index.records[tag]->second;
     const std::uint16_t capacity = capacities.stored.Has(tag) ? capacities.bytes[tag] : record.size;
@@ -259,6 +275,40 @@ bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapacities& capacities, 
   return true;
 }
 
+// The element loop, compiled apart for the one-byte fields every parser
+// of the library has, so that its reads are single bytes with the widths
+// known. The common element of a re-parse, a tag this parse has not
+// stored yet whose buffer takes the value, is refilled here in line;
+// everything else goes to StoreValue().
+template <bool kOneByteFields>
+int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities,
+                                   const std::uint8_t* block, std::uint16_t blockSize) noexcept {
+  const std::uint8_t tagWidth = kOneByteFields ? 1 : idWidth;
+  const std::uint8_t sizeWidth = kOneByteFields ? 1 : lengthWidth;
+  brindlex::BlockCursor cursor(block, blockSize);
+  while (!cursor.AtEnd()) {
+    std::uint16_t tag = 0;
+    std::uint16_t length = 0;
+    const std::uint8_t* value = nullptr;
+    if (!cursor.ReadField(tagWidth, &tag)) return 0;
+    if (tag == kEndTag) return StoreValue(index, capacities, tag, nullptr, 0) ? 1 : 0;
+    if (!cursor.ReadField(sizeWidth, &length) || !cursor.Take(length, &value)) return 0;
+    const TagBit bit(tag);
+    if (tag < kIndexedTags && index.present.HasNotIn(capacities.stored, bit)) {
+      CTagInfo& record = index.records[tag]->second;
+      if (length != 0 && length <= record.size && record.data != nullptr) {
+        capacities.bytes[tag] = record.size;
+        capacities.stored.Add(bit);
+        std::memcpy(record.data, value, length);
+        record.size = length;
+        continue;
+      }
+    }
+    if (!StoreValue(index, capacities, tag, value, length)) return 0;
+  }
+  return 1;
+}
+
 int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
   // A first parse, or one after a release, gets the nodes of its records in
   // one allocation, together with the index when there is none yet.
@@ -281,26 +331,10 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
   } else if (intoEmpty && !tagNodes_.Reserve(nodesAtMost)) {
     // The nodes for the records could not be had.
     result = 0;
+  } else if (idWidth == 1 && lengthWidth == 1) {
+    result = ParseElements<true>(*index, capacities, block, blockSize);
   } else {
-    brindlex::BlockCursor cursor(block, blockSize);
-    while (!cursor.AtEnd()) {
-      std::uint16_t tag = 0;
-      std::uint16_t length = 0;
-      const std::uint8_t* value = nullptr;
-      if (!cursor.ReadField(idWidth, &tag)) {
-        result = 0;
-        break;
-      }
-      if (tag == kEndTag) {
-        if (!StoreValue(*index, capacities, tag, nullptr, 0)) result = 0;
-        break;
-      }
-      if (!cursor.ReadField(lengthWidth, &length) || !cursor.Take(length, &value) ||
-          !StoreValue(*index, capacities, tag, value, length)) {
-        result = 0;
-        break;
-      }
-    }
+    result = ParseElements<false>(*index, capacities, block, blockSize);
   }
 
   // A record the parse reached but could not refill still holds the

@@ -84,6 +84,11 @@ class CMProfTagParser final {
   // when there is none. False, with `tags` unchanged, when memory ran out.
   bool StoreValue(TagIndex& index, BufferCapacities& capacities, std::uint16_t tag,
                   const std::uint8_t* value, std::uint16_t length) noexcept;
+  // Reads the elements of `block` into `tags`; 1 when the block ended
+  // well, 0 when an element ran past its end or memory ran out.
+  template <bool kOneByteFields>
+  int ParseElements(TagIndex& index, BufferCapacities& capacities, const std::uint8_t* block,
+                    std::uint16_t blockSize) noexcept;
 
   // The records of one-byte tag numbers by number, so that a query costs
   // the same however many tags the block had. On the heap, in the run of
