@@ -19,7 +19,7 @@
 #include "block_model.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "parser/memory.h"
+#include "parser/block_runs.h"
 #include "parser/tag_parser.h"
 
 namespace {
@@ -119,11 +119,11 @@ std::uint16_t NewKey(unsigned selector) {
   return static_cast<std::uint16_t>(selector < 13 ? selector * 23 % 256 : 0x100 + selector);
 }
 
-// A record made from outside, holding `value` in a buffer of the library's
-// allocator, which the record frees.
+// A record made from outside, holding `value` in a block of the library's
+// own, which the record frees.
 CTagInfo RecordOf(const Bytes& value) {
   if (value.empty()) return CTagInfo();
-  auto* bytes = static_cast<std::uint8_t*>(brindlex::AllocateBytes(value.size()));
+  auto* bytes = static_cast<std::uint8_t*>(brindlex::blocks::AllocateBlock(value.size()));
   FUZZ_CHECK(bytes != nullptr);
   std::memcpy(bytes, value.data(), value.size());
   return CTagInfo(static_cast<std::uint16_t>(value.size()), bytes);

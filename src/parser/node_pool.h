@@ -12,37 +12,22 @@
 // destroyed, which must come after the container has given all of them back.
 //
 // Reserve(n) for more than one missing block obtains them together, in one
-// allocation (a run), which a first parse of many tags asks for. In front
-// of each block a header word says which run it belongs to, if any: a block
-// on its own is freed by itself, a run when the last of its blocks is.
-//
-// So any pool of one block size can take back, and free, a block another
-// handed out. That is why all PoolAllocators of one pool type compare
-// equal: nodes may move between containers of different owners (swap,
-// merge, node handles), as they may between containers with std::allocator.
+// run (block_runs.h), which a first parse of many tags asks for, or carves
+// them from a run the owner obtained with other storage of its own. Each
+// block names its run in front of it, so any pool of one block size can
+// take back, and free, a block another handed out. That is why all
+// PoolAllocators of one pool type compare equal: nodes may move between
+// containers of different owners (swap, merge, node handles), as they may
+// between containers with std::allocator.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <new>
 #include <type_traits>
 
-#include "parser/memory.h"
+#include "parser/block_runs.h"
 
 namespace brindlex {
-
-// The alignment that blocks and the nodes in them keep: two pointers' worth,
-// what the heap gives every allocation (8 bytes on 32-bit systems, 16 on
-// 64-bit ones) and at least what a node of pointers and small integers
-// needs. Not alignof(std::max_align_t): mingw-w64's i686 headers make that
-// 8 or 16 depending on which header a file includes first, which would give
-// one pool type two layouts in two files.
-constexpr std::size_t kBlockAlignment = 2 * sizeof(void*);
-
-// `bytes` rounded up to a multiple of `alignment`.
-constexpr std::size_t RoundUpBytes(std::size_t bytes, std::size_t alignment) {
-  return (bytes + alignment - 1) / alignment * alignment;
-}
 
 // Bytes a red-black tree node holding a V needs: three links and a colour
 // word in front of the value, rounded up to the blocks' alignment.
@@ -73,104 +58,70 @@ class NodePool {
       PushFree(single);
       return true;
     }
-    void* storage = AllocateBytes(kHeaderBytes + missing * kStride);
-    if (storage == nullptr) return false;
-    Run* run = ::new (storage) Run{missing};
-    unsigned char* header = static_cast<unsigned char*>(storage) + kHeaderBytes;
-    for (std::size_t i = 0; i < missing; ++i, header += kStride) PushFree(Start(header, run));
-    return true;
+    blocks::RunCarver run(missing * kStride);
+    return CarveSpares(run, blocks);
   }
 
-  // Storage of `bytes` for the owner's own use, obtained in one allocation
-  // with the blocks the next `blocks` Take()s need, so that an owner that
-  // needs both at once (a first parse: its index and its records' nodes)
-  // allocates once. The storage is a member of the run like any block and
-  // goes back with FreeStorage(); the run is freed when that and all its
-  // blocks are gone. Null, with nothing obtained, when memory ran out.
-  void* ObtainWith(std::size_t blocks, std::size_t bytes) noexcept {
-    const std::size_t missing = freeCount_ >= blocks ? 0 : blocks - freeCount_;
-    const std::size_t storageStride = kHeaderBytes + RoundUpBytes(bytes, kBlockAlignment);
-    void* run = AllocateBytes(kHeaderBytes + storageStride + missing * kStride);
-    if (run == nullptr) return nullptr;
-    Run* members = ::new (run) Run{missing + 1};
-    unsigned char* header = static_cast<unsigned char*>(run) + kHeaderBytes;
-    void* storage = Start(header, members);
-    header += storageStride;
-    for (std::size_t i = 0; i < missing; ++i, header += kStride) PushFree(Start(header, members));
-    return storage;
+  // The same, with the missing blocks carved from `run` as far as it has
+  // room, the rest obtained as Reserve() does.
+  bool ReserveFrom(blocks::RunCarver& run, std::size_t blocks) noexcept {
+    return CarveSpares(run, blocks) || Reserve(blocks);
   }
-  static void FreeStorage(void* storage) noexcept { Free(storage); }
 
   // A block from the free list, or a new one when the list is empty (no
   // Reserve() came first); null when memory ran out.
   void* Take() noexcept {
     if (free_ == nullptr && !Reserve()) return nullptr;
-    FreeBlock* block = free_;
+    Spare* block = free_;
     free_ = block->next;
     --freeCount_;
     return block;
   }
+
+  // How many blocks the free list holds.
+  std::size_t Spares() const noexcept { return freeCount_; }
 
   // Takes back a block of this size, whichever pool handed it out.
   void Give(void* block) noexcept { PushFree(block); }
 
   // A block for a container without a pool, and its freeing; the same kind
   // of block, so that it may move into a pooled container and back.
-  static void* TakeUnpooled() noexcept {
-    void* single = AllocateBytes(kHeaderBytes + BlockBytes);
-    return single == nullptr ? nullptr : Start(single, nullptr);
-  }
-  static void FreeUnpooled(void* block) noexcept { Free(block); }
+  static void* TakeUnpooled() noexcept { return blocks::AllocateBlock(BlockBytes); }
+  static void FreeUnpooled(void* block) noexcept { blocks::FreeBlock(block); }
 
   // Frees every block on the free list; the blocks in use stay.
   void FreeSpares() noexcept {
     while (free_ != nullptr) {
-      FreeBlock* next = free_->next;
-      Free(free_);
+      Spare* next = free_->next;
+      blocks::FreeBlock(free_);
       free_ = next;
     }
     freeCount_ = 0;
   }
 
  private:
-  // Blocks obtained together; freed when none of them is left.
-  struct Run {
-    std::size_t blocksLeft;
-  };
-  // In front of every block: its run, or null for a block on its own. As
-  // wide as the blocks' alignment, so that the block keeps it.
-  struct Header {
-    Run* run;
-  };
-  static constexpr std::size_t kHeaderBytes = RoundUpBytes(sizeof(Header), kBlockAlignment);
-  static constexpr std::size_t kStride = kHeaderBytes + RoundUpBytes(BlockBytes, kBlockAlignment);
-  static_assert(sizeof(Run) <= kHeaderBytes, "a run's count fits in front of its first block");
+  static constexpr std::size_t kStride = blocks::StrideOf(BlockBytes);
 
-  // The block behind `header`, marked as of `run`.
-  static void* Start(void* header, Run* run) noexcept {
-    ::new (header) Header{run};
-    return static_cast<unsigned char*>(header) + kHeaderBytes;
-  }
-
-  static void Free(void* block) noexcept {
-    void* header = static_cast<unsigned char*>(block) - kHeaderBytes;
-    Run* run = static_cast<Header*>(header)->run;
-    if (run == nullptr) {
-      FreeBytes(header);
-    } else if (--run->blocksLeft == 0) {
-      FreeBytes(run);
+  // Carves spares from `run` until there are `blocks` or it is full;
+  // whether there are.
+  bool CarveSpares(blocks::RunCarver& run, std::size_t blocks) noexcept {
+    while (freeCount_ < blocks) {
+      void* block = run.Carve(BlockBytes);
+      if (block == nullptr) return false;
+      PushFree(block);
     }
+    return true;
   }
 
   void PushFree(void* block) noexcept {
-    free_ = ::new (block) FreeBlock{free_};
+    free_ = ::new (block) Spare{free_};
     ++freeCount_;
   }
 
-  struct FreeBlock {
-    FreeBlock* next;
+  struct Spare {
+    Spare* next;
   };
-  FreeBlock* free_ = nullptr;
+  Spare* free_ = nullptr;
   std::size_t freeCount_ = 0;
 };
 

@@ -3,24 +3,15 @@
 #include <cstring>
 #include <new>
 
-#include "parser/memory.h"
-
 namespace {
 
-// A new buffer holding a copy of `length` (above 0) bytes, or null when
-// none can be had.
-std::uint8_t* NewCopy(const std::uint8_t* bytes, std::uint16_t length) noexcept {
-  auto* copy = static_cast<std::uint8_t*>(brindlex::AllocateBytes(length));
-  if (copy != nullptr) std::memcpy(copy, bytes, length);
-  return copy;
-}
-
-// The same for a copied record: null for length 0, std::bad_alloc when the
-// buffer cannot be had.
+// A copy of `length` bytes for a copied record: null for length 0,
+// std::bad_alloc when the buffer cannot be had.
 std::uint8_t* DuplicateOrThrow(const std::uint8_t* bytes, std::uint16_t length) {
   if (length == 0) return nullptr;
-  std::uint8_t* copy = NewCopy(bytes, length);
+  auto* copy = static_cast<std::uint8_t*>(brindlex::blocks::AllocateBlock(length));
   if (copy == nullptr) throw std::bad_alloc();
+  std::memcpy(copy, bytes, length);
   return copy;
 }
 
@@ -34,17 +25,17 @@ CTagInfo& CTagInfo::operator=(const CTagInfo& other) {
   return *this;
 }
 
-CTagInfo::~CTagInfo() { brindlex::FreeBytes(data); }
+CTagInfo::~CTagInfo() { brindlex::blocks::FreeBlock(data); }
 
 void CTagInfo::Adopt(std::uint16_t length, std::uint8_t* bytes) noexcept {
-  brindlex::FreeBytes(data);
+  brindlex::blocks::FreeBlock(data);
   size = length;
   data = bytes;
 }
 
-bool CTagInfo::RefillWithNewBuffer(const std::uint8_t* value, std::uint16_t length) noexcept {
-  std::uint8_t* bytes = NewCopy(value, length);
-  if (bytes == nullptr) return false;
-  Adopt(length, bytes);
+bool CTagInfo::AdoptCopy(void* buffer, const std::uint8_t* value, std::uint16_t length) noexcept {
+  if (buffer == nullptr) return false;
+  std::memcpy(buffer, value, length);
+  Adopt(length, static_cast<std::uint8_t*>(buffer));
   return true;
 }

@@ -1,13 +1,18 @@
 // The record of one tag: its value's length and the bytes, which it owns.
+// The buffer is a block (block_runs.h): on its own, or carved with others
+// from one run, and freed either way by the record that holds it.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
+#include "parser/block_runs.h"
+
 class CTagInfo {
  public:
   CTagInfo() noexcept = default;
-  // Takes ownership of `bytes` (null exactly when `length` is 0).
+  // Takes ownership of `bytes` (null exactly when `length` is 0), a block
+  // from brindlex::blocks.
   CTagInfo(std::uint16_t length, std::uint8_t* bytes) noexcept : size(length), data(bytes) {}
   // The copy owns a buffer of its own (none for size 0). Throws
   // std::bad_alloc when that buffer cannot be had; the library's own call
@@ -16,8 +21,8 @@ class CTagInfo {
   CTagInfo& operator=(const CTagInfo& other);
   virtual ~CTagInfo();
 
-  // Takes ownership of `bytes` (null exactly when `length` is 0) and
-  // releases the buffer held before.
+  // Takes ownership of `bytes` (null exactly when `length` is 0, else a
+  // block from brindlex::blocks) and releases the buffer held before.
   void Adopt(std::uint16_t length, std::uint8_t* bytes) noexcept;
 
   // Makes the record hold a copy of the `length` bytes at `value`.
@@ -37,12 +42,22 @@ class CTagInfo {
       size = length;
       return true;
     }
-    return RefillWithNewBuffer(value, length);
+    return AdoptCopy(brindlex::blocks::AllocateBlock(length), value, length);
+  }
+
+  // Makes a record without a buffer hold a copy of the `length` bytes at
+  // `value`, in a buffer carved from `run` when it has room. False, with
+  // the record unchanged, when no buffer can be had.
+  bool FillFrom(brindlex::blocks::RunCarver& run, const std::uint8_t* value,
+                std::uint16_t length) noexcept {
+    return length == 0 || AdoptCopy(brindlex::blocks::CarveOrAllocate(run, length), value, length);
   }
 
   std::uint16_t size = 0;        // length of the value in bytes
   std::uint8_t* data = nullptr;  // the value bytes; null when size is 0
 
  private:
-  bool RefillWithNewBuffer(const std::uint8_t* value, std::uint16_t length) noexcept;
+  // Takes `buffer` (a block of `length` bytes, or null) as the record's,
+  // after copying the value into it; false when it is null.
+  bool AdoptCopy(void* buffer, const std::uint8_t* value, std::uint16_t length) noexcept;
 };

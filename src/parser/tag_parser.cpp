@@ -55,7 +55,7 @@
 #include <tuple>
 
 #include "parser/block_cursor.h"
-#include "parser/memory.h"
+#include "parser/block_runs.h"
 
 // For the rare paths of a query or a parse, kept out of the common path.
 #if defined(__GNUC__)
@@ -66,6 +66,8 @@
 
 namespace {
 
+using brindlex::blocks::RunCarver;
+
 constexpr unsigned kIndexedTags = 256;  // every one-byte tag number
 // Sets of tags are kept in words of the machine's own width.
 using Word = std::uintptr_t;
@@ -73,24 +75,6 @@ constexpr unsigned kWordBits = 8 * sizeof(Word);
 constexpr unsigned kWords = kIndexedTags / kWordBits;
 
 bool IsSupportedWidth(std::uint8_t width) { return width == 1 || width == 2; }
-
-// How many records a parse of a block of one-byte fields into an empty map
-// makes at most: its elements up to the end tag (included) or the first
-// that runs past the end (included too), and no more than the 256 tag
-// numbers.
-BRINDLEX_NOINLINE std::size_t RecordsAtMost(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
-  brindlex::BlockCursor cursor(block, blockSize);
-  std::size_t elements = 0;
-  std::uint16_t tag = 0;
-  std::uint16_t length = 0;
-  const std::uint8_t* value = nullptr;
-  while (elements < kIndexedTags && cursor.ReadField(1, &tag)) {
-    ++elements;
-    if (tag == CMProfTagParser::kEndTag || !cursor.ReadField(1, &length) || !cursor.Take(length, &value))
-      break;
-  }
-  return elements;
-}
 
 // Where a one-byte tag number lies in a TagSet: worked out once when one
 // element of a parse tests and marks the same tag in two sets.
@@ -142,6 +126,40 @@ struct TagSet {
                                      : __builtin_ctzl(static_cast<unsigned long>(bits)));
   }
 };
+
+// What a parse of a block of one-byte fields into an empty map stores: a
+// record for each distinct tag of the elements it reads, up to the end tag
+// (included) or the first element that runs past the end (not included),
+// and for each of them a buffer for its first value. All of it then comes
+// in one run; a later, longer value of a tag gets a buffer of its own.
+struct FirstParsePlan {
+  std::size_t records = 0;
+  std::size_t valueRoom = 0;  // the run's room for those buffers
+};
+
+BRINDLEX_NOINLINE FirstParsePlan PlanFirstParse(const std::uint8_t* block,
+                                                std::uint16_t blockSize) noexcept {
+  brindlex::BlockCursor cursor(block, blockSize);
+  FirstParsePlan plan;
+  TagSet seen;
+  while (!cursor.AtEnd()) {
+    std::uint16_t tag = 0;
+    std::uint16_t length = 0;
+    const std::uint8_t* value = nullptr;
+    if (!cursor.ReadField(1, &tag)) break;
+    const bool first = !seen.Has(tag);
+    if (tag == CMProfTagParser::kEndTag) {
+      plan.records += first ? 1 : 0;
+      break;
+    }
+    if (!cursor.ReadField(1, &length) || !cursor.Take(length, &value)) break;
+    if (!first) continue;
+    seen.Add(tag);
+    ++plan.records;
+    if (length != 0) plan.valueRoom += brindlex::blocks::StrideOf(length);
+  }
+  return plan;
+}
 
 // What the index saw of `tags` when it last matched it (see the top of
 // this file): read from the map object, never through an iterator that
@@ -198,11 +216,11 @@ void CMProfTagParser::SetFieldWidths(std::uint8_t newIdWidth,
   lengthWidth = newLengthWidth;
 }
 
-CMProfTagParser::TagIndex* CMProfTagParser::CurrentIndex(std::size_t nodesWithIt) noexcept {
+CMProfTagParser::TagIndex* CMProfTagParser::CurrentIndex(RunCarver& run) noexcept {
   if (index_ != nullptr && index_->seen.StillMatches(tags)) return index_;
   if (index_ == nullptr) {
     static_assert(alignof(TagIndex) <= brindlex::kBlockAlignment, "the index keeps its run's alignment");
-    void* storage = tagNodes_.ObtainWith(nodesWithIt, sizeof(TagIndex));
+    void* storage = brindlex::blocks::CarveOrAllocate(run, sizeof(TagIndex));
     if (storage == nullptr) return nullptr;
     index_ = ::new (storage) TagIndex();
   }
@@ -236,7 +254,8 @@ struct CMProfTagParser::BufferCapacities {
 };
 
 BRINDLEX_NOINLINE bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapacities& capacities,
-                                                   std::uint16_t tag, const std::uint8_t* value,
+                                                   RunCarver& run, std::uint16_t tag,
+                                                   const std::uint8_t* value,
                                                    std::uint16_t length) noexcept {
   if (tag < kIndexedTags && index.present.Has(tag)) {
     CTagInfo& record = index.records[tag]->second;
@@ -258,11 +277,12 @@ BRINDLEX_NOINLINE bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapaci
       return next->second.Refill(value, length, next->second.size);
   }
   // Created empty and filled after; should its buffer not be had, the new
-  // record goes again.
-  if (!tagNodes_.Reserve()) return false;
+  // record goes again. Node and buffer come from the run in turn, so that
+  // a record's value lies right behind it.
+  if (!tagNodes_.ReserveFrom(run, 1)) return false;
   const auto it = tags.emplace_hint(next, std::piecewise_construct, std::forward_as_tuple(tag),
                                     std::forward_as_tuple());
-  if (!it->second.Refill(value, length, 0)) {
+  if (!it->second.FillFrom(run, value, length)) {
     tags.erase(it);
     return false;
   }
@@ -281,7 +301,7 @@ BRINDLEX_NOINLINE bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapaci
 // stored yet whose buffer takes the value, is refilled here in line;
 // everything else goes to StoreValue().
 template <bool kOneByteFields>
-int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities,
+int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities, RunCarver& run,
                                    const std::uint8_t* block, std::uint16_t blockSize) noexcept {
   const std::uint8_t tagWidth = kOneByteFields ? 1 : idWidth;
   const std::uint8_t sizeWidth = kOneByteFields ? 1 : lengthWidth;
@@ -291,7 +311,7 @@ int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities
     std::uint16_t length = 0;
     const std::uint8_t* value = nullptr;
     if (!cursor.ReadField(tagWidth, &tag)) return 0;
-    if (tag == kEndTag) return StoreValue(index, capacities, tag, nullptr, 0) ? 1 : 0;
+    if (tag == kEndTag) return StoreValue(index, capacities, run, tag, nullptr, 0) ? 1 : 0;
     if (!cursor.ReadField(sizeWidth, &length) || !cursor.Take(length, &value)) return 0;
     const TagBit bit(tag);
     if (tag < kIndexedTags && index.present.HasNotIn(capacities.stored, bit)) {
@@ -304,17 +324,25 @@ int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities
         continue;
       }
     }
-    if (!StoreValue(index, capacities, tag, value, length)) return 0;
+    if (!StoreValue(index, capacities, run, tag, value, length)) return 0;
   }
   return 1;
 }
 
 int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
-  // A first parse, or one after a release, gets the nodes of its records in
-  // one allocation, together with the index when there is none yet.
-  const bool intoEmpty = tags.empty() && idWidth == 1 && lengthWidth == 1;
-  const std::size_t nodesAtMost = intoEmpty ? RecordsAtMost(block, blockSize) : 0;
-  TagIndex* index = CurrentIndex(nodesAtMost);
+  // A first parse, or one after a release, obtains in one run the index
+  // when there is none yet, and the node and first buffer of every record.
+  const bool oneByteFields = idWidth == 1 && lengthWidth == 1;
+  const FirstParsePlan plan = tags.empty() && oneByteFields ? PlanFirstParse(block, blockSize)
+                                                            : FirstParsePlan{};
+  const std::size_t planned =
+      (index_ == nullptr ? brindlex::blocks::StrideOf(sizeof(TagIndex)) : 0) +
+      (plan.records > tagNodes_.Spares() ? plan.records - tagNodes_.Spares() : 0) *
+          brindlex::blocks::StrideOf(TagNodePool::kBlockBytes) +
+      plan.valueRoom;
+  const std::size_t room = plan.records != 0 ? planned : 0;
+  RunCarver run(room);
+  TagIndex* index = CurrentIndex(run);
   if (index == nullptr) {
     ReleaseTagData();
     return 0;
@@ -328,13 +356,13 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
   BufferCapacities capacities;
   if (!IsSupportedWidth(idWidth) || !IsSupportedWidth(lengthWidth)) {
     result = 0;
-  } else if (intoEmpty && !tagNodes_.Reserve(nodesAtMost)) {
-    // The nodes for the records could not be had.
+  } else if (room != 0 && !run.Obtained()) {
+    // The memory for the records could not be had.
     result = 0;
-  } else if (idWidth == 1 && lengthWidth == 1) {
-    result = ParseElements<true>(*index, capacities, block, blockSize);
+  } else if (oneByteFields) {
+    result = ParseElements<true>(*index, capacities, run, block, blockSize);
   } else {
-    result = ParseElements<false>(*index, capacities, block, blockSize);
+    result = ParseElements<false>(*index, capacities, run, block, blockSize);
   }
 
   // A record the parse reached but could not refill still holds the
@@ -389,7 +417,7 @@ void CMProfTagParser::ReleaseTagData() noexcept {
   tagNodes_.FreeSpares();
   if (index_ != nullptr) {
     index_->~TagIndex();
-    TagNodePool::FreeStorage(index_);
+    brindlex::blocks::FreeBlock(index_);
     index_ = nullptr;
   }
 }

@@ -74,25 +74,25 @@ class CMProfTagParser final {
   const CTagInfo* FindRecord(std::uint16_t tag) const noexcept;
   const CTagInfo* FindInMap(std::uint16_t tag) const noexcept;
 
-  // The index, made to match `tags`: obtained when there is none (in one
-  // allocation with the nodes the next `nodesWithIt` insertions need),
-  // rebuilt when `tags` was changed from outside since the parser last
-  // looked. Null when memory ran out.
-  TagIndex* CurrentIndex(std::size_t nodesWithIt) noexcept;
+  // The index, made to match `tags`: obtained when there is none (from
+  // `run` when it has room), rebuilt when `tags` was changed from outside
+  // since the parser last looked. Null when memory ran out.
+  TagIndex* CurrentIndex(brindlex::blocks::RunCarver& run) noexcept;
 
   // Stores one element's value in the record of `tag`, creating the record
-  // when there is none. False, with `tags` unchanged, when memory ran out.
-  bool StoreValue(TagIndex& index, BufferCapacities& capacities, std::uint16_t tag,
-                  const std::uint8_t* value, std::uint16_t length) noexcept;
+  // when there is none; a new node or buffer is carved from `run` when it
+  // has room. False, with `tags` unchanged, when memory ran out.
+  bool StoreValue(TagIndex& index, BufferCapacities& capacities, brindlex::blocks::RunCarver& run,
+                  std::uint16_t tag, const std::uint8_t* value, std::uint16_t length) noexcept;
   // Reads the elements of `block` into `tags`; 1 when the block ended
   // well, 0 when an element ran past its end or memory ran out.
   template <bool kOneByteFields>
-  int ParseElements(TagIndex& index, BufferCapacities& capacities, const std::uint8_t* block,
-                    std::uint16_t blockSize) noexcept;
+  int ParseElements(TagIndex& index, BufferCapacities& capacities, brindlex::blocks::RunCarver& run,
+                    const std::uint8_t* block, std::uint16_t blockSize) noexcept;
 
   // The records of one-byte tag numbers by number, so that a query costs
   // the same however many tags the block had. On the heap, in the run of
-  // nodes of the parse that made it, and given back on release, so that a
-  // released parser is small.
+  // the parse that made it, and given back on release, so that a released
+  // parser is small.
   TagIndex* index_ = nullptr;
 };

@@ -297,12 +297,6 @@ static void *Resolve(void *library, const char *name) {
  * reports failure instead of aborting. */
 static uint64_t (*allocations)(void);
 
-static unsigned ValuesWithBytes(const Block *block) {
-  unsigned i, values = 0;
-  for (i = 0; i < block->count; ++i) values += ValueLength(block->order[i], block->salt) > 0;
-  return values;
-}
-
 static void *HeapThread(void *argument) {
   const Block *block = argument;
   const uint16_t tag = block->order[0];
@@ -318,8 +312,9 @@ static void *HeapThread(void *argument) {
   calls = __atomic_load_n(&g_heapCalls, __ATOMIC_RELAXED);
   printf("c host: a thread's first parse: %lu heap allocations, %lu through the seam\n", calls,
          (unsigned long)allocations());
-  /* One buffer for each value of a byte or more, and more besides. */
-  CHECK(calls == allocations() && calls > ValuesWithBytes(block), calls);
+  /* Its registry entry, and one run for the index, the records' nodes and
+   * their values. */
+  CHECK(calls == allocations() && calls == 2, calls);
   return NULL;
 }
 

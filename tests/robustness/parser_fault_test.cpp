@@ -117,16 +117,16 @@ TEST(WideTagParseUnderFailure, ReportsItKeepsAPrefixAndLeaksNothing) {
   EXPECT_EQ(BrindlexFaultLiveBlocks(), before) << "the parser's nodes and buffers all came back";
 }
 
-// A first parse, and one after a release, obtains the index and the nodes
-// of all its records together, and a buffer for each value of a byte or
-// more.
-TEST(FirstParse, GetsItsNodesInOneAllocation) {
+// A first parse, and one after a release, obtains the index, the nodes of
+// all its records and their values' buffers together, in one allocation.
+TEST(FirstParse, GetsItsMemoryInOneAllocation) {
   CMProfTagParser parser;
   for (int round = 0; round < 2; ++round) {
     BrindlexFaultArm(0, 0);
     ASSERT_EQ(parser.TagParse(kBlock, sizeof kBlock), 1);
-    EXPECT_EQ(BrindlexFaultAllocations(), 1u + 2u) << "round " << round;
+    EXPECT_EQ(BrindlexFaultAllocations(), 1u) << "round " << round;
     EXPECT_EQ(parser.tags.size(), 4u);
+    EXPECT_EQ(parser.tags.at(1).data[1], 0xBB);
     parser.ReleaseTagData();
   }
 }
