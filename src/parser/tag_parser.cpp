@@ -265,12 +265,18 @@ BRINDLEX_NOINLINE bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapaci
     capacities.stored.Add(tag);
     return true;
   }
-  // The record that will follow the new one, as the insertion's hint. A
-  // wide tag found here was stored earlier in this parse.
+  // The record that will follow the new one, as the insertion's hint: the
+  // next indexed tag's, else the first wide tag's, else none. A wide tag
+  // found here was stored earlier in this parse.
   TagMap::iterator next;
   if (tag < kIndexedTags) {
     const unsigned above = index.present.NextAbove(tag);
-    next = above < kIndexedTags ? index.records[above] : tags.lower_bound(kIndexedTags);
+    if (above < kIndexedTags) {
+      next = index.records[above];
+    } else {
+      const bool anyWide = !tags.empty() && tags.rbegin()->first >= kIndexedTags;
+      next = anyWide ? tags.lower_bound(kIndexedTags) : tags.end();
+    }
   } else {
     next = tags.lower_bound(tag);
     if (next != tags.end() && next->first == tag)
