@@ -12,13 +12,14 @@
 // destroyed, which must come after the container has given all of them back.
 //
 // Reserve(n) for more than one missing block obtains them together, in one
-// run (block_runs.h), which a first parse of many tags asks for, or carves
-// them from a run the owner obtained with other storage of its own. Each
-// block names its run in front of it, so any pool of one block size can
-// take back, and free, a block another handed out. That is why all
-// PoolAllocators of one pool type compare equal: nodes may move between
-// containers of different owners (swap, merge, node handles), as they may
-// between containers with std::allocator.
+// run (block_runs.h), as a parser's copy asks; ReserveFrom() carves them
+// from a run the owner obtained with storage of its own, as a first parse
+// does for its records' nodes and values. Each block names its run in
+// front of it, so any pool of one block size can take back, and free, a
+// block another handed out. That is why all PoolAllocators of one pool
+// type compare equal: nodes may move between containers of different
+// owners (swap, merge, node handles), as they may between containers with
+// std::allocator.
 #pragma once
 
 #include <cstddef>
