@@ -38,11 +38,11 @@ void SetThreadSlot(void* value) noexcept;
 //
 // On Windows, a critical section without debug information (the part
 // whose creation would allocate). A thread's first call takes the lock
-// once, and under Wine a critical section costs a brand-new thread about
-// 0.5 us less than an SRW lock there: Wine's SRW release always goes on to
-// its address-wake function, whose shared wait queue the thread finds
-// cold, even when nothing waits, where leaving a critical section nobody
-// waits for is one atomic decrement.
+// once, and under Wine a critical section took 0.3-0.6 us less of a
+// brand-new thread's first parse than an SRW lock: Wine's SRW release
+// goes on to its address-wake function, whose shared wait queue the
+// thread finds cold, even when nothing waits, where leaving a critical
+// section nobody waits for is one atomic decrement.
 //
 // On Linux, a statically initialised mutex.
 class Mutex {

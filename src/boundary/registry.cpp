@@ -25,7 +25,7 @@ using ThreadParserMap = std::map<std::uint32_t, CMProfTagParser, std::less<std::
 
 // How many entries' nodes one allocation obtains. Under Wine the
 // allocation of its entry alone took a brand-new thread's first parse
-// about 0.4 us more (the heap's code and data, cold to the new thread)
+// 0.15-0.45 us more (the heap's code and data, cold to the new thread)
 // than finding the entry's node ready in a run an earlier thread made. A
 // run of 16 spreads one allocation, and its heap overhead, over 16
 // threads, and keeps at most 15 unused nodes (about 1.4 KB on 32-bit
