@@ -29,9 +29,9 @@ using ThreadParserMap = std::map<std::uint32_t, CMProfTagParser, std::less<std::
 // than finding the entry's node ready in a run an earlier thread made. A
 // run of 16 spreads one allocation, and its heap overhead, over 16
 // threads, and keeps at most 15 unused nodes (about 1.4 KB on 32-bit
-// Windows) until the module is unloaded. On Linux an entry keeps an
-// allocation of its own, as the released-entry and fault-injection tests
-// there count it.
+// Windows, 2.4 KB on 64-bit) until the module is unloaded. On Linux an
+// entry keeps an allocation of its own, as the released-entry and
+// fault-injection tests there count it.
 #if defined(_WIN32)
 constexpr std::size_t kEntriesPerRun = 16;
 #else
