@@ -1,7 +1,13 @@
 // The platform layer on Windows.
 //
-// Thread id: GetCurrentThreadId, which reads the thread's own block and
-// costs no system call, so it is asked afresh every time.
+// Thread id and slot are read and written in the thread's own block (the
+// TEB, which fs points at on x86 and gs on x64), where GetCurrentThreadId,
+// TlsGetValue and TlsSetValue find them, without calling those functions:
+// on a brand-new thread each call runs code of another DLL that the thread
+// finds cold, about 0.2 us (GetCurrentThreadId) and 0.3 us (TlsSetValue)
+// of a first parse under Wine, against a few nanoseconds for the read or
+// write itself. The id costs no system call either way, so it is asked
+// afresh every time.
 //
 // Thread slot: one TLS index taken from the loader when the module is
 // attached and given back when it is detached. Reaching a TLS index
@@ -47,7 +53,27 @@ void GiveBackSlot() noexcept {
 
 }  // namespace
 
-std::uint32_t CurrentThreadId() noexcept { return static_cast<std::uint32_t>(GetCurrentThreadId()); }
+#if defined(__i386__) || defined(__x86_64__)
+// The thread's block starts with its NT_TIB (winnt.h), then the
+// environment pointer, then the client id: the process id and the thread
+// id, a pointer's width each.
+constexpr std::size_t kThreadIdOffset = sizeof(NT_TIB) + 2 * sizeof(void*);
+static_assert(kThreadIdOffset == (sizeof(void*) == 4 ? 0x24 : 0x48), "the thread id's place in the TEB");
+#endif
+
+std::uint32_t CurrentThreadId() noexcept {
+#if defined(__i386__)
+  std::uint32_t id;
+  __asm__("movl %%fs:%c1, %0" : "=r"(id) : "i"(kThreadIdOffset));
+  return id;
+#elif defined(__x86_64__)
+  std::uint64_t id;
+  __asm__("movq %%gs:%c1, %0" : "=r"(id) : "i"(kThreadIdOffset));
+  return static_cast<std::uint32_t>(id);
+#else
+  return static_cast<std::uint32_t>(GetCurrentThreadId());
+#endif
+}
 
 // DllMain tells a process exit from FreeLibrary by itself.
 void PrepareForNewEntry() noexcept {}
@@ -62,13 +88,15 @@ void* ThreadSlot() noexcept {
   if (index < TLS_MINIMUM_AVAILABLE) {
     void* value;
 #if defined(__i386__)
-    __asm__("movl %%fs:%c1(,%2,4), %0"
-            : "=r"(value)
-            : "i"(offsetof(TEB, TlsSlots)), "r"(index));
+    // volatile: the slot changes behind the compiler's back (SetThreadSlot,
+    // TlsSetValue), so two reads must not be merged into one.
+    __asm__ volatile("movl %%fs:%c1(,%2,4), %0"
+                     : "=r"(value)
+                     : "i"(offsetof(TEB, TlsSlots)), "r"(index));
 #else
-    __asm__("movq %%gs:%c1(,%2,8), %0"
-            : "=r"(value)
-            : "i"(offsetof(TEB, TlsSlots)), "r"(static_cast<std::uintptr_t>(index)));
+    __asm__ volatile("movq %%gs:%c1(,%2,8), %0"
+                     : "=r"(value)
+                     : "i"(offsetof(TEB, TlsSlots)), "r"(static_cast<std::uintptr_t>(index)));
 #endif
     return value;
   }
@@ -83,8 +111,26 @@ void* ThreadSlot() noexcept {
 }
 
 void SetThreadSlot(void* value) noexcept {
-  if (g_slotIndex == TLS_OUT_OF_INDEXES) return;
-  TlsSetValue(g_slotIndex, value);
+  const DWORD index = g_slotIndex;
+#if defined(__i386__) || defined(__x86_64__)
+  // The same slot in the thread's block, written as TlsSetValue writes it.
+  if (index < TLS_MINIMUM_AVAILABLE) {
+#if defined(__i386__)
+    __asm__ volatile("movl %0, %%fs:%c1(,%2,4)"
+                     :
+                     : "r"(value), "i"(offsetof(TEB, TlsSlots)), "r"(index)
+                     : "memory");
+#else
+    __asm__ volatile("movq %0, %%gs:%c1(,%2,8)"
+                     :
+                     : "r"(value), "i"(offsetof(TEB, TlsSlots)), "r"(static_cast<std::uintptr_t>(index))
+                     : "memory");
+#endif
+    return;
+  }
+#endif
+  if (index == TLS_OUT_OF_INDEXES) return;
+  TlsSetValue(index, value);
 }
 
 }  // namespace brindlex::platform

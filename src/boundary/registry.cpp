@@ -23,12 +23,29 @@ using EntryPool = NodePool<TreeNodeBytes<ParserEntry>()>;
 using ThreadParserMap = std::map<std::uint32_t, CMProfTagParser, std::less<std::uint32_t>,
                                  PoolAllocator<ParserEntry, EntryPool>>;
 
+// How many entries' nodes one allocation obtains. Under Wine the
+// allocation of its entry alone took a brand-new thread's first parse
+// 0.15-0.45 us more (the heap's code and data, cold to the new thread)
+// than finding the entry's node ready in a run an earlier thread made. A
+// run of 16 spreads one allocation, and its heap overhead, over 16
+// threads, and keeps at most 15 unused nodes (about 1.4 KB on 32-bit
+// Windows, 2.4 KB on 64-bit) until the module is unloaded. On Linux an
+// entry keeps an allocation of its own, as the released-entry and
+// fault-injection tests there count it.
+#if defined(_WIN32)
+constexpr std::size_t kEntriesPerRun = 16;
+#else
+constexpr std::size_t kEntriesPerRun = 1;
+#endif
+
 // The map and the pool its entries come from. Entries are never erased
 // while the module is loaded, so a parser keeps its address for good.
 struct Registry {
   EntryPool entryNodes;
   ThreadParserMap parsers{ThreadParserMap::allocator_type(&entryNodes)};
   platform::Mutex lock;
+  // Nodes of the last run that no entry has taken yet.
+  std::size_t entriesLeftInRun = 0;
   // In a forked child: the registry its process inherited, left as it was.
   Registry* inherited = nullptr;
 };
@@ -59,6 +76,18 @@ bool OnTheHeap(const Registry* registry) {
   return static_cast<const void*>(registry) != g_loadedRegistryStorage;
 }
 
+// Makes sure the pool holds the next entry's node: one of the last run
+// while it lasts, else one of a new run, else (no run could be had) a node
+// on its own. False when memory ran out.
+bool ReserveEntry(Registry& registry) noexcept {
+  if (kEntriesPerRun > 1 && registry.entriesLeftInRun == 0 &&
+      registry.entryNodes.Reserve(kEntriesPerRun))
+    registry.entriesLeftInRun = kEntriesPerRun;
+  if (!registry.entryNodes.Reserve()) return false;
+  if (registry.entriesLeftInRun > 0) --registry.entriesLeftInRun;
+  return true;
+}
+
 CMProfTagParser* Find(std::uint32_t threadId) noexcept {
   ScopedLock guard(g_registry->lock);
   auto it = g_registry->parsers.find(threadId);
@@ -76,8 +105,8 @@ CMProfTagParser* FindOrCreate(std::uint32_t threadId) noexcept {
   auto it = aboveAll ? parsers.end() : parsers.lower_bound(threadId);
   if (it == parsers.end() || it->first != threadId) {
     platform::PrepareForNewEntry();
-    // The entry's one allocation; after it the insertion cannot fail.
-    if (!g_registry->entryNodes.Reserve()) return nullptr;
+    // The entry's node; once it is reserved the insertion cannot fail.
+    if (!ReserveEntry(*g_registry)) return nullptr;
     it = parsers.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(threadId),
                               std::forward_as_tuple());
   }

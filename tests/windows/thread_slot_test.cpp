@@ -1,8 +1,9 @@
-// The platform layer's thread slot on Windows, from its own source and
-// entry point: below index 64 it is read straight from the thread's block
-// (through fs on x86, gs on x64), above through TlsGetValue. Either way it
-// must be the very slot TlsGetValue and TlsSetValue use, per thread, and
-// leave the thread's last-error code as it was.
+// The platform layer's thread slot and thread id on Windows, from its own
+// source and entry point: below index 64 the slot is read and written
+// straight in the thread's block (through fs on x86, gs on x64), above
+// through TlsGetValue and TlsSetValue. Either way it must be the very slot
+// those two use, per thread, and leave the thread's last-error code as it
+// was. The id, read from the same block, must be GetCurrentThreadId's.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -105,6 +106,23 @@ TEST(ThreadSlot, AnIndexAbove64IsTheTlsSlotToo) {
   const DWORD index = CheckSlotIsTheTlsSlot();
   EXPECT_GE(index, static_cast<DWORD>(TLS_MINIMUM_AVAILABLE));
   EXPECT_NE(index, static_cast<DWORD>(TLS_OUT_OF_INDEXES));
+}
+
+DWORD WINAPI CompareIdsInOtherThread(LPVOID argument) {
+  *static_cast<bool*>(argument) = platform::CurrentThreadId() == GetCurrentThreadId();
+  return 0;
+}
+
+TEST(ThreadId, IsGetCurrentThreadIdsOnEveryThread) {
+  EXPECT_EQ(platform::CurrentThreadId(), GetCurrentThreadId());
+  for (int i = 0; i < 4; ++i) {
+    bool same = false;
+    HANDLE thread = CreateThread(nullptr, 0, CompareIdsInOtherThread, &same, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_TRUE(same) << "thread " << i;
+  }
 }
 
 TEST(ThreadSlot, StaysEmptyWhenNoIndexIsLeft) {
