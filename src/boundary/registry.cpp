@@ -30,8 +30,9 @@ using ThreadParserMap = std::map<std::uint32_t, CMProfTagParser, std::less<std::
 // run of 16 spreads one allocation, and its heap overhead, over 16
 // threads, and keeps at most 15 unused nodes (about 1.4 KB on 32-bit
 // Windows, 2.4 KB on 64-bit) until the module is unloaded. On Linux an
-// entry keeps an allocation of its own, as the released-entry and
-// fault-injection tests there count it.
+// entry keeps an allocation of its own: runs measured no faster there, and
+// a run of 16 (2.5 KB) is a request large enough that the C library first
+// gathers the small blocks other threads freed.
 #if defined(_WIN32)
 constexpr std::size_t kEntriesPerRun = 16;
 #else
@@ -44,8 +45,6 @@ struct Registry {
   EntryPool entryNodes;
   ThreadParserMap parsers{ThreadParserMap::allocator_type(&entryNodes)};
   platform::Mutex lock;
-  // Nodes of the last run that no entry has taken yet.
-  std::size_t entriesLeftInRun = 0;
   // In a forked child: the registry its process inherited, left as it was.
   Registry* inherited = nullptr;
 };
@@ -76,16 +75,14 @@ bool OnTheHeap(const Registry* registry) {
   return static_cast<const void*>(registry) != g_loadedRegistryStorage;
 }
 
-// Makes sure the pool holds the next entry's node: one of the last run
-// while it lasts, else one of a new run, else (no run could be had) a node
-// on its own. False when memory ran out.
+// Makes sure the pool holds the next entry's node: one left from the last
+// run, else one of a new run, else (no run could be had) a node on its own.
+// Entries are never erased, so the pool's spares are what the last run has
+// left. False when memory ran out.
 bool ReserveEntry(Registry& registry) noexcept {
-  if (kEntriesPerRun > 1 && registry.entriesLeftInRun == 0 &&
-      registry.entryNodes.Reserve(kEntriesPerRun))
-    registry.entriesLeftInRun = kEntriesPerRun;
-  if (!registry.entryNodes.Reserve()) return false;
-  if (registry.entriesLeftInRun > 0) --registry.entriesLeftInRun;
-  return true;
+  EntryPool& nodes = registry.entryNodes;
+  if (kEntriesPerRun > 1 && nodes.Spares() == 0) nodes.Reserve(kEntriesPerRun);
+  return nodes.Reserve();
 }
 
 CMProfTagParser* Find(std::uint32_t threadId) noexcept {
