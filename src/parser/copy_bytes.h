@@ -1,15 +1,19 @@
 // Copying a record's value out to the caller's buffer.
 //
 // A Windows build reaches memcpy in the system's msvcrt.dll through the
-// import table, and under Wine that is three calls deep (memcpy, memmove,
-// then its SSE2 copy, which starts and ends with string moves). So there a
-// value of up to 255 bytes, every value of a block with one-byte length
-// fields, is copied here in 16-byte moves, the last one overlapping the
-// one before. Query pair at 255 tags of 255 bytes ÷ a bare map pair (which
-// copies with that memcpy), interleaved runs under Wine 8: 32-bit DLL
-// 0.84 → 0.65, 64-bit DLL 0.73 → 0.53–0.57. A longer value (only two-byte
-// length fields make one) is left to memcpy, whose calls cost little
-// beside such a copy.
+// import table, and under Wine that is two calls deep in 64-bit code and
+// three in 32-bit code (memcpy, memmove there, then an SSE2 copy that
+// starts and ends with single string moves). So there a value of up to 255
+// bytes, every value of a block with one-byte length fields, is copied
+// here: in 16-byte moves, the last one overlapping the one before, or
+// below 16 bytes in two overlapping moves of 8 or 4 bytes, or bytewise.
+// Query pair at 255 tags of 255 bytes ÷ a bare map pair (which copies with
+// that memcpy), interleaved runs under Wine 8: 32-bit DLL 0.84 → 0.65,
+// 64-bit DLL 0.73 → 0.53–0.57. What did not pay there: `rep movsb` (0.89
+// in the 32-bit DLL, 0.86 in the 64-bit one), 32-bit general-purpose moves
+// in a 32-bit build (0.94), 32 bytes a step (the same as 16). A longer
+// value (only two-byte length fields make one) is left to memcpy, whose
+// calls cost little beside such a copy.
 //
 // Other builds call memcpy: glibc's was faster than this loop for 255-byte
 // values (Linux query pair ÷ map pair 0.62 with it, 0.75 with the loop).
