@@ -1,6 +1,8 @@
 // The parser on its own: the records each block leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -167,6 +169,40 @@ TEST(Queries, SizeAndDataOfRecordsOnly) {
   EXPECT_EQ(parser.GetTagData(255, buffer.data()), 1);
   EXPECT_EQ(buffer, (Bytes{0xBB, 0xEE, 0xEE, 0xEE}));
   EXPECT_EQ(parser.tags.count(3), 0u) << "a look-up must not create a record";
+}
+
+// A Windows build copies short values in line, in steps that differ with
+// the length (single bytes, 4, 8, then 16 at a time with an overlapping
+// last step), and longer ones with memcpy: every length up to 255 and a few
+// beyond, to every alignment of the destination within 16 bytes, must
+// write exactly the value and nothing on either side of it.
+TEST(Queries, DataWritesExactlyTheValueAtEveryLength) {
+  constexpr std::size_t kGuard = 32;
+  constexpr std::uint8_t kUntouched = 0xEE;
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length <= 255; ++length) lengths.push_back(length);
+  lengths.insert(lengths.end(), {256, 257, 300, 4099});
+  for (const std::size_t length : lengths) {
+    Bytes value(length);
+    for (std::size_t i = 0; i < length; ++i) value[i] = static_cast<std::uint8_t>(i * 7 + length);
+    CMProfTagParser parser;
+    Bytes block;
+    if (length <= 255) {
+      block = {0x09, static_cast<std::uint8_t>(length)};
+    } else {
+      parser.SetFieldWidths(1, 2);
+      block = {0x09, static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8)};
+    }
+    block.insert(block.end(), value.begin(), value.end());
+    ASSERT_EQ(Parse(parser, block), 1) << "length " << length;
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+      Bytes buffer(kGuard + offset + length + kGuard, kUntouched);
+      ASSERT_EQ(parser.GetTagData(9, buffer.data() + kGuard + offset), 1);
+      Bytes expected(buffer.size(), kUntouched);
+      std::copy(value.begin(), value.end(), expected.begin() + static_cast<std::ptrdiff_t>(kGuard + offset));
+      ASSERT_EQ(buffer, expected) << "length " << length << ", offset " << offset;
+    }
+  }
 }
 
 TEST(Queries, ReleaseDiscardsRecordsKeepsWidths) {

@@ -16,6 +16,14 @@ constexpr int32_t ResultOf(int answer) { return answer == 1 ? BRINDLEX_SUCCESS :
 
 extern "C" {
 
+// The two queries are flattened: every call they make that the compiler can
+// take in (the parser's look-up and copy, the thread slot's read; with LTO,
+// across files) is compiled into them, which leaves out only what is kept
+// out of line on purpose (LookUpCallingThread, FindInMap, the SSE2 copy of
+// a 32-bit build). Query pair at 255 tags ÷ bare map pair, interleaved runs
+// under Wine 8: 32-bit DLL 0.65 → 0.57; the 64-bit DLL and Linux already
+// had it all in line and stayed as they were.
+__attribute__((flatten))
 BRINDLEX_API int32_t BRINDLEX_CALL VyrGetTagData(const uint16_t* tag, uint8_t* buffer,
                                                  const uint16_t* capacity) noexcept {
   if (tag == nullptr || capacity == nullptr) return BRINDLEX_FAILURE;
@@ -28,6 +36,7 @@ BRINDLEX_API int32_t BRINDLEX_CALL VyrGetTagData(const uint16_t* tag, uint8_t* b
   return ResultOf(parser->GetTagData(*tag, buffer));
 }
 
+__attribute__((flatten))
 BRINDLEX_API int32_t BRINDLEX_CALL VyrGetTagDataSize(const uint16_t* tag, uint16_t* size) noexcept {
   if (size == nullptr || tag == nullptr) return BRINDLEX_FAILURE;
   const CMProfTagParser* parser = CallingThreadParser(Lookup::kFind);

@@ -19,8 +19,9 @@ enum class Lookup { kFind, kFindOrCreate };
 // parser under the registry's lock, and keeps it in the thread's slot. A
 // parser is created with widths 1 and 1 and no records. Null when the
 // thread has no parser (kFind) or memory ran out, the registry then left
-// as it was.
-CMProfTagParser* LookUpCallingThread(Lookup lookup) noexcept;
+// as it was. Never in line: the query exports, which are flattened, would
+// otherwise take in its lock and search.
+__attribute__((noinline)) CMProfTagParser* LookUpCallingThread(Lookup lookup) noexcept;
 
 // The calling thread's parser, or null as above. Entries never move or go
 // while the module is loaded, so once a thread has found its parser, every

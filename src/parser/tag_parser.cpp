@@ -56,6 +56,7 @@
 
 #include "parser/block_cursor.h"
 #include "parser/block_runs.h"
+#include "parser/copy_bytes.h"
 
 // For the rare paths of a query or a parse, kept out of the common path.
 #if defined(__GNUC__)
@@ -414,7 +415,7 @@ int CMProfTagParser::GetTagDataSize(std::uint16_t tag, std::uint16_t* sizeOut) c
 int CMProfTagParser::GetTagData(std::uint16_t tag, std::uint8_t* buffer) const noexcept {
   const CTagInfo* record = FindRecord(tag);
   if (record == nullptr) return 0;
-  if (record->size > 0) std::memcpy(buffer, record->data, record->size);
+  if (record->size > 0) brindlex::CopyBytes(buffer, record->data, record->size);
   return 1;
 }
 
