@@ -40,12 +40,12 @@
  *   while other threads are inside any of the functions: nothing is freed
  *   then, and those threads go on getting right answers until the process
  *   ends. On Linux one case is left out: a library opened with dlopen
- *   before main began (from the constructor of another library), all of
- *   whose parsers were made before main or during the exit. Its exit frees
- *   every parser, as an unload does, so no other thread may be inside a
- *   function then or call one afterwards; a parser made by a thread's
- *   first VyrTagParse after main began, before the exit, is enough to keep
- *   it out of that case.
+ *   before main began (from the constructor of another library), whose
+ *   first 16 parsers were all made before main or during the exit. Its
+ *   exit frees every parser, as an unload does, so no other thread may be
+ *   inside a function then or call one afterwards; one of those 16 made by
+ *   a thread's first VyrTagParse after main began, before the exit, is
+ *   enough to keep it out of that case.
  * - fork(): the child starts with no parsers at all; its thread has never
  *   parsed there. What the parent's threads parsed stays in the parent,
  *   and stays untouched in the child, and in a child's child, until it

@@ -23,7 +23,8 @@
 //
 // - A module opened with dlopen registers an exit handler in its own name
 //   (the C++ ABI's __cxa_atexit with the module's __dso_handle), from its
-//   constructor and again before each registry entry is made. The C library
+//   constructor and again before each of its first kEntryHandlers registry
+//   entries is made. The C library
 //   runs exit handlers last registered first; the dynamic linker's exit
 //   work, which runs the destructors of loaded modules, is one of them,
 //   registered by the C library's start-up code after the constructors of
@@ -36,9 +37,16 @@
 //   registered is enough, whenever its entries are made. A module opened
 //   during start-up (from another library's constructor) registered that
 //   one too early; the one registered for the first entry that any thread
-//   makes after start-up serves instead. When all of its entries came
-//   before main or during the exit itself, its destructor cannot tell, and
-//   frees everything as at an unload.
+//   makes after start-up serves instead. When all of its first
+//   kEntryHandlers entries came before main or during the exit itself, its
+//   destructor cannot tell, and frees everything as at an unload.
+//   Why no more than that: the C library keeps the handlers in blocks of 32
+//   that an unload marks unused but never frees, and every later
+//   registration in the process, the host's own too, walks the unused
+//   blocks in front of the first one in use. A handler for every entry left
+//   a block behind for every 32 threads: after an unload of a module with
+//   10,000 entries, a new thread's first parse in the next load took about
+//   15 us instead of 5.
 #include <dlfcn.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -69,6 +77,12 @@ bool g_cacheUsable = false;
 
 // Set at load: the module came with the program and is never unloaded.
 bool g_loadedAtStartUp = false;
+
+// How many registry entries register the exit handler again (see the top
+// of this file), and how many have so far, counted under the registry's
+// lock.
+constexpr unsigned kEntryHandlers = 16;
+unsigned g_entryHandlers = 0;
 
 // Set by the exit handler: at process exit, or (after the destructor) on
 // the dlclose that unloads the module.
@@ -134,7 +148,8 @@ std::uint32_t CurrentThreadId() noexcept {
 // must succeed all the same. A handler that is missing only narrows the
 // cases this module can tell an exit in.
 void PrepareForNewEntry() noexcept {
-  if (!g_loadedAtStartUp) RegisterExitHandler();
+  if (g_loadedAtStartUp || g_entryHandlers == kEntryHandlers) return;
+  if (RegisterExitHandler()) ++g_entryHandlers;
 }
 
 void* ThreadSlot() noexcept { return t_cache.slot; }
