@@ -342,12 +342,14 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
   const bool oneByteFields = idWidth == 1 && lengthWidth == 1;
   const FirstParsePlan plan = tags.empty() && oneByteFields ? PlanFirstParse(block, blockSize)
                                                             : FirstParsePlan{};
-  const std::size_t planned =
-      (index_ == nullptr ? brindlex::blocks::StrideOf(sizeof(TagIndex)) : 0) +
-      (plan.records > tagNodes_.Spares() ? plan.records - tagNodes_.Spares() : 0) *
-          brindlex::blocks::StrideOf(TagNodePool::kBlockBytes) +
-      plan.valueRoom;
-  const std::size_t room = plan.records != 0 ? planned : 0;
+  std::size_t room = 0;
+  if (plan.records != 0) {
+    const std::size_t spares = tagNodes_.Spares();
+    room = (index_ == nullptr ? brindlex::blocks::StrideOf(sizeof(TagIndex)) : 0) +
+           (plan.records > spares ? plan.records - spares : 0) *
+               brindlex::blocks::StrideOf(TagNodePool::kBlockBytes) +
+           plan.valueRoom;
+  }
   RunCarver run(room);
   TagIndex* index = CurrentIndex(run);
   if (index == nullptr) {
