@@ -54,10 +54,14 @@ std::vector<std::unique_ptr<MallocPerValueFloor>> MallocPerValueParse::FloorsOf(
   return floors;
 }
 
-LibraryQuery::LibraryQuery(const Api& api, const Block& block)
-    : api_(api), tags_(QueryOrder(block)), buffer_(65535) {
-  const std::uint16_t size = block.Size();
-  parsed_ = api_.parse(block.bytes.data(), &size) == BRINDLEX_SUCCESS;
+LibraryQuery::LibraryQuery(const Api& api, Block block)
+    : api_(api), block_(std::move(block)), tags_(QueryOrder(block_)), buffer_(65535) {
+  Prepare();
+}
+
+void LibraryQuery::Prepare() {
+  const std::uint16_t size = block_.Size();
+  parsed_ = api_.parse(block_.bytes.data(), &size) == BRINDLEX_SUCCESS;
 }
 
 __attribute__((noinline)) bool BareSize(const BareMap& map, std::uint16_t tag,

@@ -155,10 +155,14 @@ class MallocPerValueParse {
 // block's tags in shuffled order.
 class LibraryQuery {
  public:
-  LibraryQuery(const Api& api, const Block& block);
+  LibraryQuery(const Api& api, Block block);
   ~LibraryQuery() { api_.release(); }
   LibraryQuery(const LibraryQuery&) = delete;
   LibraryQuery& operator=(const LibraryQuery&) = delete;
+
+  // Parses the block again (done once when made), for a case that takes
+  // turns on this thread's parser with another block's.
+  void Prepare();
 
   bool Run() {
     if (!parsed_) return false;
@@ -172,6 +176,7 @@ class LibraryQuery {
 
  private:
   Api api_;
+  Block block_;
   InTurn<std::uint16_t> tags_;
   std::vector<std::uint8_t> buffer_;
   bool parsed_ = false;
@@ -228,6 +233,64 @@ class BareFindQuery : public BareMapCase {
     return true;
   }
 };
+
+// Whether a case has state to set up again before a batch of its Runs.
+template <class Case, class = void>
+struct HasPrepare : std::false_type {};
+template <class Case>
+struct HasPrepare<Case, std::void_t<decltype(std::declval<Case&>().Prepare())>> : std::true_type {};
+
+// Two cases timed in batches that take turns: a Run times a batch of the
+// subject's Runs and a batch of the floor's, the floor first on every
+// other Run, and gives each as the time of one of its Runs. On a machine
+// whose speed changes by a factor of two from one second to the next, as
+// virtual machines' do, a figure and its floor timed in separate
+// repetitions can each meet either speed; batches of tens of microseconds
+// meet the same one. A batch holds as many Runs as take the subject
+// kBatchSeconds, counted when the case is made.
+template <class Subject, class Floor>
+class Paired {
+ public:
+  static constexpr double kBatchSeconds = 20e-6;
+
+  Paired(std::unique_ptr<Subject> subject, std::unique_ptr<Floor> floor)
+      : subject_(std::move(subject)), floor_(std::move(floor)) {
+    for (runsPerBatch_ = 1; runsPerBatch_ < (1u << 20); runsPerBatch_ *= 2) {
+      double seconds = 0;
+      if (!TimeBatch(*subject_, &seconds)) break;
+      if (seconds * runsPerBatch_ >= kBatchSeconds) break;
+    }
+  }
+
+  bool Run(ThreadSample* sample) {
+    floorFirst_ = !floorFirst_;
+    if (floorFirst_ && !TimeBatch(*floor_, &sample->floorSeconds)) return false;
+    if (!TimeBatch(*subject_, &sample->seconds)) return false;
+    return floorFirst_ || TimeBatch(*floor_, &sample->floorSeconds);
+  }
+
+ private:
+  // The time of one Run, from a batch of them.
+  template <class Case>
+  bool TimeBatch(Case& measured, double* seconds) {
+    if constexpr (HasPrepare<Case>::value) measured.Prepare();
+    const Clock::time_point start = Clock::now();
+    for (unsigned i = 0; i < runsPerBatch_; ++i)
+      if (!measured.Run()) return false;
+    *seconds = std::chrono::duration<double>(Clock::now() - start).count() / runsPerBatch_;
+    return true;
+  }
+
+  std::unique_ptr<Subject> subject_;
+  std::unique_ptr<Floor> floor_;
+  unsigned runsPerBatch_ = 1;
+  bool floorFirst_ = false;
+};
+
+template <class Subject, class Floor>
+Paired<Subject, Floor> PairOf(std::unique_ptr<Subject> subject, std::unique_ptr<Floor> floor) {
+  return Paired<Subject, Floor>(std::move(subject), std::move(floor));
+}
 
 // The library loaded at run time, so that it can start over with an empty
 // registry, and which thread ids have an entry in it.

@@ -9,8 +9,9 @@
 
 namespace bench {
 
-// A case that starts a thread (or two) a Run runs a fixed number of times:
-// timing a batch of them the usual way would start hundreds of thousands.
+// A case that times its own Runs (it starts a thread or two, or times a
+// batch of Runs beside its floor's) runs a fixed number of times: timing a
+// batch of them the usual way would start hundreds of thousands of threads.
 constexpr int kThreadStartsPerRun = 1000;
 
 template <class Factory>

@@ -6,37 +6,55 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "bench_blocks.h"
 #include "bench_cases.h"
 
 namespace bench {
 
-// Parses and queries, one thread. Each case takes the functions `api`
+// Parses and queries, one thread, each beside its floor or baseline in
+// batches that take turns (Paired). Each case takes the functions `api`
 // holds when it is made: a program that reloads the library updates them.
 template <class Add>
 void SteadyMeasures(const Api& api, Add&& add) {
-  add("parse/maximal/library", [&api] { return LibraryParse(api, {MaximalBlock()}); });
-  add("parse/maximal/walk_copy", [] { return WalkCopyParse({MaximalBlock()}); });
-  add("parse/maximal/malloc_per_value", [] { return MallocPerValueParse({MaximalBlock()}); });
+  const auto parse = [&api](std::vector<Block> blocks) {
+    return std::make_unique<LibraryParse>(api, std::move(blocks));
+  };
+  const auto walkCopy = [](std::vector<Block> blocks) {
+    return std::make_unique<WalkCopyParse>(std::move(blocks));
+  };
+  const auto mallocPerValue = [](std::vector<Block> blocks) {
+    return std::make_unique<MallocPerValueParse>(std::move(blocks));
+  };
+  const auto query = [&api](Block block) { return std::make_unique<LibraryQuery>(api, std::move(block)); };
+  const auto map = [](const Block& block) { return std::make_unique<BareMapQuery>(block); };
+  const auto find = [](const Block& block) { return std::make_unique<BareFindQuery>(block); };
   // Two blocks whose tags differ, parsed in turn: every parse changes the
   // set of tags, so none can refill the records of the one before.
-  add("parse/alternating/library",
-      [&api] { return LibraryParse(api, {MaximalBlock(), MaximalBlockOtherTags()}); });
-  add("parse/alternating/walk_copy",
-      [] { return WalkCopyParse({MaximalBlock(), MaximalBlockOtherTags()}); });
-  add("parse/alternating/malloc_per_value",
-      [] { return MallocPerValueParse({MaximalBlock(), MaximalBlockOtherTags()}); });
-  add("parse/small/library", [&api] { return LibraryParse(api, {SmallBlock()}); });
-  add("parse/small/malloc_per_value", [] { return MallocPerValueParse({SmallBlock()}); });
+  const auto alternating = [] { return std::vector<Block>{MaximalBlock(), MaximalBlockOtherTags()}; };
 
-  add("query/maximal/library", [&api] { return LibraryQuery(api, MaximalBlock()); });
-  add("query/maximal/map", [] { return BareMapQuery(MaximalBlock()); });
-  add("query/maximal/find", [] { return BareFindQuery(MaximalBlock()); });
-  add("query/one_tag/library", [&api] { return LibraryQuery(api, OneTagBlock()); });
-  add("query/small/library", [&api] { return LibraryQuery(api, SmallBlock()); });
-  add("query/small/map", [] { return BareMapQuery(SmallBlock()); });
-  add("query/small/find", [] { return BareFindQuery(SmallBlock()); });
+  add("parse/maximal/library_vs_walk_copy",
+      [=] { return PairOf(parse({MaximalBlock()}), walkCopy({MaximalBlock()})); });
+  add("parse/maximal/library_vs_malloc_per_value",
+      [=] { return PairOf(parse({MaximalBlock()}), mallocPerValue({MaximalBlock()})); });
+  add("parse/alternating/library_vs_walk_copy",
+      [=] { return PairOf(parse(alternating()), walkCopy(alternating())); });
+  add("parse/alternating/library_vs_malloc_per_value",
+      [=] { return PairOf(parse(alternating()), mallocPerValue(alternating())); });
+  add("parse/small/library_vs_malloc_per_value",
+      [=] { return PairOf(parse({SmallBlock()}), mallocPerValue({SmallBlock()})); });
+
+  add("query/maximal/library_vs_map", [=] { return PairOf(query(MaximalBlock()), map(MaximalBlock())); });
+  add("query/maximal/library_vs_find", [=] { return PairOf(query(MaximalBlock()), find(MaximalBlock())); });
+  // The two take turns on this thread's parser: each batch parses its
+  // block first.
+  add("query/maximal/library_vs_one_tag",
+      [=] { return PairOf(query(MaximalBlock()), query(OneTagBlock())); });
+  add("query/small/library_vs_map", [=] { return PairOf(query(SmallBlock()), map(SmallBlock())); });
+  add("query/small/library_vs_find", [=] { return PairOf(query(SmallBlock()), find(SmallBlock())); });
 }
 
 // The same parse and query with many threads at once, each thread with a

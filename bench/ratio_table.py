@@ -10,11 +10,12 @@ own (the 32-bit and the 64-bit DLL side by side), headed LABEL; several
 files after one --dll are runs of one build, pooled. Every figure is divided by its
 floor or baseline from the same run and the same process. With repetitions
 each figure ran several times; the table uses the median of the repetitions
-(for a figure that starts threads, of each repetition's median thread start)
+(for a figure that times each of its runs, of each repetition's median run)
 and shows the spread (coefficient of variation, stddev / mean) of the
-noisier of the two figures. A new thread's parse and its floor are timed in
-alternation in each repetition; their row is the median of the
-repetitions' ratios, with those ratios' spread. Exits non-zero when a figure a column needs is
+noisier of the two figures. Where a figure and its floor are timed in
+alternation within each repetition (a new thread's parse and its floor; the
+steady parses and queries, in batches that take turns), the row is the
+median of the repetitions' ratios, with those ratios' spread. Exits non-zero when a figure a column needs is
 missing; it never judges the numbers.
 """
 import json
@@ -36,14 +37,14 @@ def load(paths):
                 continue
             name = re.sub(r"/(real_time|manual_time|iterations:\d+)", "", run["run_name"])
             run = dict(run)
-            # The cases that start a thread give the median of their runs
-            # too, which a thread that waited for a core does not move.
+            # The cases that time each of their runs give the median of
+            # them too, which a run that waited for a core does not move.
             if "median_ns" in run:
                 run["real_time"] = run["median_ns"]
             else:
                 run["real_time"] = run["real_time"] * NANOSECONDS[run.get("time_unit", "ns")]
             runs.setdefault(name, []).append(run)
-            # The floor a thread-start case timed beside it, in the same
+            # The floor such a case timed beside it, in the same
             # repetitions: a figure of its own, NAME:floor.
             if "floor_median_ns" in run:
                 runs.setdefault(name + ":floor", []).append(
@@ -82,15 +83,20 @@ class Figures:
 # DLL, whether the DLL's run has the figures)
 TIME_ROWS = [
     ("parse, maximal block (65535 bytes, 255 tags), same tags / walk-and-copy floor",
-     "parse/maximal/library", "parse/maximal/walk_copy", "<= 1.2", "<= 1.5", True),
+     "parse/maximal/library_vs_walk_copy", "parse/maximal/library_vs_walk_copy:floor",
+     "<= 1.2", "<= 1.5", True),
     ("parse, maximal block, tags change every parse / walk-and-copy floor",
-     "parse/alternating/library", "parse/alternating/walk_copy", "<= 1.5", "<= 1.6", True),
+     "parse/alternating/library_vs_walk_copy", "parse/alternating/library_vs_walk_copy:floor",
+     "<= 1.5", "<= 1.6", True),
     ("parse, maximal block, same tags / malloc-per-value floor",
-     "parse/maximal/library", "parse/maximal/malloc_per_value", "<= 1.25", "", True),
+     "parse/maximal/library_vs_malloc_per_value",
+     "parse/maximal/library_vs_malloc_per_value:floor", "<= 1.25", "", True),
     ("parse, maximal block, tags change every parse / malloc-per-value floor",
-     "parse/alternating/library", "parse/alternating/malloc_per_value", "", "", True),
+     "parse/alternating/library_vs_malloc_per_value",
+     "parse/alternating/library_vs_malloc_per_value:floor", "", "", True),
     ("parse, small block (10 tags of 16 bytes) / malloc-per-value floor",
-     "parse/small/library", "parse/small/malloc_per_value", "<= 1.0", "", True),
+     "parse/small/library_vs_malloc_per_value", "parse/small/library_vs_malloc_per_value:floor",
+     "<= 1.0", "", True),
     ("new thread: start + first parse / start + walk-and-copy, maximal block",
      "new_thread_parse/maximal/entries/1", "new_thread_parse/maximal/entries/1:floor",
      "<= 1.5", "", True),
@@ -113,22 +119,25 @@ TIME_ROWS = [
     ("new thread's first query, 10,000 entries / 1 entry",
      "new_thread_query/entries/10000", "new_thread_query/entries/1", "<= 1.05", "", False),
     ("query pair (size, then data), 255 tags / bare map pair",
-     "query/maximal/library", "query/maximal/map", "<= 0.5", "<= 0.7", True),
+     "query/maximal/library_vs_map", "query/maximal/library_vs_map:floor", "<= 0.5", "<= 0.7", True),
     ("query pair, small block / bare map pair",
-     "query/small/library", "query/small/map", "", "", True),
+     "query/small/library_vs_map", "query/small/library_vs_map:floor", "", "", True),
     ("query pair, 255 tags / 1 tag",
-     "query/maximal/library", "query/one_tag/library", "<= 1.15", "", True),
+     "query/maximal/library_vs_one_tag", "query/maximal/library_vs_one_tag:floor",
+     "<= 1.15", "", True),
     ("query pair, 255 tags / one inlined find and copy",
-     "query/maximal/library", "query/maximal/find", "", "", True),
+     "query/maximal/library_vs_find", "query/maximal/library_vs_find:floor", "", "", True),
     ("query pair, small block / one inlined find and copy",
-     "query/small/library", "query/small/find", "", "", True),
+     "query/small/library_vs_find", "query/small/library_vs_find:floor", "", "", True),
 ]
 
 # Figures whose time is shown as it is, for comparing builds.
 ABSOLUTE_ROWS = [
-    ("parse, maximal block, same tags", "parse/maximal/library", True),
-    ("parse, maximal block, tags change every parse", "parse/alternating/library", True),
-    ("parse, small block", "parse/small/library", True),
+    ("parse, maximal block, same tags", "parse/maximal/library_vs_walk_copy", True),
+    ("walk-and-copy, maximal block", "parse/maximal/library_vs_walk_copy:floor", True),
+    ("parse, maximal block, tags change every parse", "parse/alternating/library_vs_walk_copy",
+     True),
+    ("parse, small block", "parse/small/library_vs_malloc_per_value", True),
     ("new thread: start + first parse, maximal block", "new_thread_parse/maximal/entries/1", True),
     ("new thread: start + walk-and-copy, maximal block",
      "new_thread_parse/maximal/entries/1:floor", True),
@@ -145,8 +154,9 @@ ABSOLUTE_ROWS = [
     ("new thread, timed alone: bare map pair, 20 tags", "first_query_alone/tags20:floor", True),
     ("new thread: start + first parse, 20 tags, 10,000 entries",
      "new_thread_parse/tags20/entries/10000", False),
-    ("query pair, 255 tags", "query/maximal/library", True),
-    ("query pair, 1 tag", "query/one_tag/library", True),
+    ("query pair, 255 tags", "query/maximal/library_vs_map", True),
+    ("bare map pair, 255 tags", "query/maximal/library_vs_map:floor", True),
+    ("query pair, 1 tag", "query/maximal/library_vs_one_tag:floor", True),
     ("new thread's first query", "new_thread_query/entries/1", True),
     ("new thread's first query, 10,000 entries", "new_thread_query/entries/10000", False),
 ]

@@ -1,4 +1,5 @@
-// Copying a record's value out to the caller's buffer.
+// Copying a value: out to the caller's buffer in a data query, and into
+// a record's own buffer when a parse refills it.
 //
 // A Windows build reaches memcpy in the system's msvcrt.dll through the
 // import table, and under Wine that is two calls deep in 64-bit code and
@@ -17,6 +18,14 @@
 //
 // Other builds call memcpy: glibc's was faster than this loop for 255-byte
 // values (Linux query pair ÷ map pair 0.62 with it, 0.75 with the loop).
+//
+// In a parse's refill the length is known to be under 256, and GCC would
+// expand such a copy into `rep movs`, whose start-up alone costs about
+// what either of the copies above takes for the whole value. Maximal
+// re-parse ÷ walk-and-copy, in batches taking turns with the floor's:
+// Linux 1.34–1.38 with `rep movsq`, 0.95–0.98 with glibc's memcpy; 32-bit
+// DLL 1.36–1.40 → 1.17–1.22 and 64-bit DLL 1.37–1.48 → 1.09–1.10 with the
+// loop here.
 #pragma once
 
 #include <cstddef>
@@ -100,6 +109,10 @@ inline void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t co
     copy_bytes_detail::CopyShort(to, from, count);
     return;
   }
+#else
+  // Hidden from the compiler, a length it knows to be under 256 keeps the
+  // call instead of becoming `rep movs` (see the top of this file).
+  asm("" : "+r"(count));
 #endif
   std::memcpy(to, from, count);
 }

@@ -326,7 +326,7 @@ int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities
       if (length != 0 && length <= record.size && record.data != nullptr) {
         capacities.bytes[tag] = record.size;
         capacities.stored.Add(bit);
-        std::memcpy(record.data, value, length);
+        brindlex::CopyBytes(record.data, value, length);
         record.size = length;
         continue;
       }
