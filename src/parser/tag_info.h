@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "parser/block_runs.h"
+#include "parser/copy_bytes.h"
 
 class CTagInfo {
  public:
@@ -51,6 +52,11 @@ class CTagInfo {
   bool FillFrom(brindlex::blocks::RunCarver& run, const std::uint8_t* value,
                 std::uint16_t length) noexcept {
     return length == 0 || AdoptCopy(brindlex::blocks::CarveOrAllocate(run, length), value, length);
+  }
+
+  // Copies the value, exactly `size` bytes (none when 0), to `buffer`.
+  void CopyTo(std::uint8_t* buffer) const noexcept {
+    if (size > 0) brindlex::CopyBytes(buffer, data, size);
   }
 
   std::uint16_t size = 0;        // length of the value in bytes

@@ -417,7 +417,7 @@ int CMProfTagParser::GetTagDataSize(std::uint16_t tag, std::uint16_t* sizeOut) c
 int CMProfTagParser::GetTagData(std::uint16_t tag, std::uint8_t* buffer) const noexcept {
   const CTagInfo* record = FindRecord(tag);
   if (record == nullptr) return 0;
-  if (record->size > 0) brindlex::CopyBytes(buffer, record->data, record->size);
+  record->CopyTo(buffer);
   return 1;
 }
 

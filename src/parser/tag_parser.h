@@ -52,6 +52,10 @@ class CMProfTagParser final {
   // beyond the object itself; the widths stay.
   virtual void ReleaseTagData() noexcept;
 
+  // The record of `tag`, or null: the one both queries answer from.
+  // Through the index when it matches `tags`, else by a search of the map.
+  const CTagInfo* FindRecord(std::uint16_t tag) const noexcept;
+
   std::uint8_t idWidth = 1;
   std::uint8_t lengthWidth = 1;
 
@@ -69,9 +73,6 @@ class CMProfTagParser final {
   struct TagIndex;
   struct BufferCapacities;
 
-  // The record of `tag`, or null: through the index when it matches
-  // `tags`, else by FindInMap().
-  const CTagInfo* FindRecord(std::uint16_t tag) const noexcept;
   const CTagInfo* FindInMap(std::uint16_t tag) const noexcept;
 
   // The index, made to match `tags`: obtained when there is none (from
