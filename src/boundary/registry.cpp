@@ -85,21 +85,27 @@ bool ReserveEntry(Registry& registry) noexcept {
   return nodes.Reserve();
 }
 
+// The entry of `threadId`, or where it would go. Where the system hands
+// out ids in rising order (Linux), a new thread's id is above every one in
+// the registry: that is told from the last entry alone, and saves walking
+// a tree grown by every thread that ever parsed, whose nodes a new thread
+// finds cold.
+ThreadParserMap::iterator PlaceOf(ThreadParserMap& parsers, std::uint32_t threadId) noexcept {
+  const bool aboveAll = parsers.empty() || parsers.rbegin()->first < threadId;
+  return aboveAll ? parsers.end() : parsers.lower_bound(threadId);
+}
+
 CMProfTagParser* Find(std::uint32_t threadId) noexcept {
   ScopedLock guard(g_registry->lock);
-  auto it = g_registry->parsers.find(threadId);
-  return it == g_registry->parsers.end() ? nullptr : &it->second;
+  ThreadParserMap& parsers = g_registry->parsers;
+  const auto it = PlaceOf(parsers, threadId);
+  return it == parsers.end() || it->first != threadId ? nullptr : &it->second;
 }
 
 CMProfTagParser* FindOrCreate(std::uint32_t threadId) noexcept {
   ScopedLock guard(g_registry->lock);
   ThreadParserMap& parsers = g_registry->parsers;
-  // Where the system hands out ids in rising order (Linux), a new thread's
-  // id is above every one in the registry: that is told from the last
-  // entry alone, and saves walking a tree grown by every thread that ever
-  // parsed, whose nodes a new thread finds cold.
-  const bool aboveAll = parsers.empty() || parsers.rbegin()->first < threadId;
-  auto it = aboveAll ? parsers.end() : parsers.lower_bound(threadId);
+  auto it = PlaceOf(parsers, threadId);
   if (it == parsers.end() || it->first != threadId) {
     platform::PrepareForNewEntry();
     // The entry's node; once it is reserved the insertion cannot fail.
