@@ -234,7 +234,8 @@ class BareFindQuery : public BareMapCase {
   }
 };
 
-// Whether a case has state to set up again before a batch of its Runs.
+// Whether a case holds state of the thread's parser, which it can set up
+// again (Prepare) before a batch of its Runs.
 template <class Case, class = void>
 struct HasPrepare : std::false_type {};
 template <class Case>
@@ -247,11 +248,16 @@ struct HasPrepare<Case, std::void_t<decltype(std::declval<Case&>().Prepare())>> 
 // virtual machines' do, a figure and its floor timed in separate
 // repetitions can each meet either speed; batches of tens of microseconds
 // meet the same one. A batch holds as many Runs as take the subject
-// kBatchSeconds, counted when the case is made.
+// kBatchSeconds, counted when the case is made. Two cases that both hold
+// the thread's parser set it up again before each of their batches;
+// others do not, so that a batch of the library's queries meets its
+// records as the batch before left them, as the map's batch meets its
+// values.
 template <class Subject, class Floor>
 class Paired {
  public:
   static constexpr double kBatchSeconds = 20e-6;
+  static constexpr bool kShareParser = HasPrepare<Subject>::value && HasPrepare<Floor>::value;
 
   Paired(std::unique_ptr<Subject> subject, std::unique_ptr<Floor> floor)
       : subject_(std::move(subject)), floor_(std::move(floor)) {
@@ -273,7 +279,7 @@ class Paired {
   // The time of one Run, from a batch of them.
   template <class Case>
   bool TimeBatch(Case& measured, double* seconds) {
-    if constexpr (HasPrepare<Case>::value) measured.Prepare();
+    if constexpr (kShareParser) measured.Prepare();
     const Clock::time_point start = Clock::now();
     for (unsigned i = 0; i < runsPerBatch_; ++i)
       if (!measured.Run()) return false;

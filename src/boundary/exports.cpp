@@ -33,7 +33,7 @@ BRINDLEX_API int32_t BRINDLEX_CALL VyrGetTagData(const uint16_t* tag, uint8_t* b
   // them, from one look-up of the record where the two would make one
   // each: the compiler cannot merge them, since a search of the map counts
   // its comparisons. Query pair at 255 tags ÷ bare map pair, batches
-  // taking turns, Linux: 0.61–0.63 with two look-ups, 0.52–0.58 with one.
+  // taking turns, Linux: 0.64–0.65 with two look-ups, 0.52–0.58 with one.
   const CTagInfo* record = parser->FindRecord(*tag);
   if (record == nullptr) return BRINDLEX_FAILURE;
   if (*capacity < record->size) return BRINDLEX_FAILURE;
