@@ -10,6 +10,16 @@
 // a caller sees is the same as emptying first: exactly the records of the
 // elements read.
 //
+// A parse of one-byte fields into an empty map (a thread's first, or one
+// after a release) has no records to refill: it reads the block once into
+// a plan of the tags it reaches and the last value of each, then makes the
+// records in ascending order, every insertion at the map's end, with their
+// nodes and buffers (and the index, when there is none yet) carved from one
+// run. Under Wine, where a thread pays for every code page it first
+// touches, that took a new thread's first parse of 20 tags from 1.80 to
+// 1.37 times its floor (32-bit DLL, interleaved runs); on Linux it measured
+// the same as inserting in the block's order.
+//
 // The index and what fools it
 // ---------------------------
 // The index holds, for each one-byte tag number, an iterator to its record
@@ -112,6 +122,14 @@ struct TagSet {
     return word * kWordBits + LowestBit(bits);
   }
 
+  // Calls `visit(tag)` for every member, in ascending order.
+  template <class Visit>
+  void ForEach(Visit&& visit) const noexcept {
+    for (unsigned word = 0; word < kWords; ++word) {
+      for (Word bits = words[word]; bits != 0; bits &= bits - 1) visit(word * kWordBits + LowestBit(bits));
+    }
+  }
+
   // Calls `visit(tag)` for every member of this set that `other` lacks.
   template <class Visit>
   void ForEachNotIn(const TagSet& other, Visit&& visit) const noexcept {
@@ -131,36 +149,54 @@ struct TagSet {
 // What a parse of a block of one-byte fields into an empty map stores: a
 // record for each distinct tag of the elements it reads, up to the end tag
 // (included) or the first element that runs past the end (not included),
-// and for each of them a buffer for its first value. All of it then comes
-// in one run; a later, longer value of a tag gets a buffer of its own.
+// each holding the last value the block gave its tag. Read in one walk of
+// the block, so that the records can then be made in ascending order (each
+// insertion at the map's end) with all their memory from one run.
 struct FirstParsePlan {
-  std::size_t records = 0;
-  std::size_t valueRoom = 0;  // the run's room for those buffers
-};
+  TagSet tags;                // the distinct tags read
+  std::size_t records = 0;    // how many there are
+  std::size_t valueRoom = 0;  // the run's room for their buffers
+  bool complete = true;       // false when an element ran past the end
+  // For each tag in `tags` but the end tag, where its last value starts in
+  // the block (its length is the byte before). Left uninitialised: read
+  // only for tags in `tags`.
+  std::uint16_t lastValue[kIndexedTags];
 
-BRINDLEX_NOINLINE FirstParsePlan PlanFirstParse(const std::uint8_t* block,
-                                                std::uint16_t blockSize) noexcept {
-  brindlex::BlockCursor cursor(block, blockSize);
-  FirstParsePlan plan;
-  TagSet seen;
-  while (!cursor.AtEnd()) {
-    std::uint16_t tag = 0;
-    std::uint16_t length = 0;
-    const std::uint8_t* value = nullptr;
-    if (!cursor.ReadField(1, &tag)) break;
-    const bool first = !seen.Has(tag);
-    if (tag == CMProfTagParser::kEndTag) {
-      plan.records += first ? 1 : 0;
-      break;
-    }
-    if (!cursor.ReadField(1, &length) || !cursor.Take(length, &value)) break;
-    if (!first) continue;
-    seen.Add(tag);
-    ++plan.records;
-    if (length != 0) plan.valueRoom += brindlex::blocks::StrideOf(length);
+  static std::uint8_t LengthAt(const std::uint8_t* block, std::uint16_t valueOffset) noexcept {
+    return block[valueOffset - 1];
   }
-  return plan;
-}
+
+  void Read(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
+    brindlex::BlockCursor cursor(block, blockSize);
+    while (!cursor.AtEnd()) {
+      std::uint16_t tag = 0;
+      std::uint16_t length = 0;
+      const std::uint8_t* value = nullptr;
+      if (!cursor.ReadField(1, &tag)) break;  // cannot fail: a byte is left
+      const bool first = !tags.Has(tag);
+      if (tag == CMProfTagParser::kEndTag) {
+        if (first) {
+          tags.Add(tag);
+          ++records;
+        }
+        return;
+      }
+      if (!cursor.ReadField(1, &length) || !cursor.Take(length, &value)) {
+        complete = false;
+        return;
+      }
+      if (first) {
+        tags.Add(tag);
+        ++records;
+      } else {
+        const std::uint8_t before = LengthAt(block, lastValue[tag]);
+        if (before != 0) valueRoom -= brindlex::blocks::StrideOf(before);
+      }
+      lastValue[tag] = static_cast<std::uint16_t>(value - block);
+      if (length != 0) valueRoom += brindlex::blocks::StrideOf(length);
+    }
+  }
+};
 
 // What the index saw of `tags` when it last matched it (see the top of
 // this file): read from the map object, never through an iterator that
@@ -255,8 +291,7 @@ struct CMProfTagParser::BufferCapacities {
 };
 
 BRINDLEX_NOINLINE bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapacities& capacities,
-                                                   RunCarver& run, std::uint16_t tag,
-                                                   const std::uint8_t* value,
+                                                   std::uint16_t tag, const std::uint8_t* value,
                                                    std::uint16_t length) noexcept {
   if (tag < kIndexedTags && index.present.Has(tag)) {
     CTagInfo& record = index.records[tag]->second;
@@ -284,12 +319,11 @@ BRINDLEX_NOINLINE bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapaci
       return next->second.Refill(value, length, next->second.size);
   }
   // Created empty and filled after; should its buffer not be had, the new
-  // record goes again. Node and buffer come from the run in turn, so that
-  // a record's value lies right behind it.
-  if (!tagNodes_.ReserveFrom(run, 1)) return false;
+  // record goes again.
+  if (!tagNodes_.Reserve()) return false;
   const auto it = tags.emplace_hint(next, std::piecewise_construct, std::forward_as_tuple(tag),
                                     std::forward_as_tuple());
-  if (!it->second.FillFrom(run, value, length)) {
+  if (!it->second.Refill(value, length, 0)) {
     tags.erase(it);
     return false;
   }
@@ -308,7 +342,7 @@ BRINDLEX_NOINLINE bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapaci
 // stored yet whose buffer takes the value, is refilled here in line;
 // everything else goes to StoreValue().
 template <bool kOneByteFields>
-int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities, RunCarver& run,
+int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities,
                                    const std::uint8_t* block, std::uint16_t blockSize) noexcept {
   const std::uint8_t tagWidth = kOneByteFields ? 1 : idWidth;
   const std::uint8_t sizeWidth = kOneByteFields ? 1 : lengthWidth;
@@ -318,7 +352,7 @@ int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities
     std::uint16_t length = 0;
     const std::uint8_t* value = nullptr;
     if (!cursor.ReadField(tagWidth, &tag)) return 0;
-    if (tag == kEndTag) return StoreValue(index, capacities, run, tag, nullptr, 0) ? 1 : 0;
+    if (tag == kEndTag) return StoreValue(index, capacities, tag, nullptr, 0) ? 1 : 0;
     if (!cursor.ReadField(sizeWidth, &length) || !cursor.Take(length, &value)) return 0;
     const TagBit bit(tag);
     if (tag < kIndexedTags && index.present.HasNotIn(capacities.stored, bit)) {
@@ -331,26 +365,63 @@ int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities
         continue;
       }
     }
-    if (!StoreValue(index, capacities, run, tag, value, length)) return 0;
+    if (!StoreValue(index, capacities, tag, value, length)) return 0;
   }
   return 1;
 }
 
-int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
-  // A first parse, or one after a release, obtains in one run the index
-  // when there is none yet, and the node and first buffer of every record.
-  const bool oneByteFields = idWidth == 1 && lengthWidth == 1;
-  const FirstParsePlan plan = tags.empty() && oneByteFields ? PlanFirstParse(block, blockSize)
-                                                            : FirstParsePlan{};
-  std::size_t room = 0;
-  if (plan.records != 0) {
-    const std::size_t spares = tagNodes_.Spares();
-    room = (index_ == nullptr ? brindlex::blocks::StrideOf(sizeof(TagIndex)) : 0) +
-           (plan.records > spares ? plan.records - spares : 0) *
-               brindlex::blocks::StrideOf(TagNodePool::kBlockBytes) +
-           plan.valueRoom;
-  }
+// A first parse, or one after a release or into a map emptied from
+// outside: the block is read once into a plan, then every record is made
+// in ascending order of tags, each one's node and buffer carved in turn
+// from one run that also holds the index when there is none yet.
+int CMProfTagParser::FirstParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
+  FirstParsePlan plan;
+  plan.Read(block, blockSize);
+  const std::size_t spares = tagNodes_.Spares();
+  const std::size_t room =
+      (index_ == nullptr ? brindlex::blocks::StrideOf(sizeof(TagIndex)) : 0) +
+      (plan.records > spares ? plan.records - spares : 0) *
+          brindlex::blocks::StrideOf(TagNodePool::kBlockBytes) +
+      plan.valueRoom;
   RunCarver run(room);
+  TagIndex* index = CurrentIndex(run);
+  if (index == nullptr) {
+    ReleaseTagData();
+    return 0;
+  }
+  if (room != 0 && !run.Obtained()) return 0;  // no memory for the records
+  bool stored = true;
+  plan.tags.ForEach([&](unsigned tag) {
+    if (!stored || !tagNodes_.ReserveFrom(run, 1)) {
+      stored = false;
+      return;
+    }
+    const auto it = tags.emplace_hint(tags.end(), std::piecewise_construct,
+                                      std::forward_as_tuple(tag), std::forward_as_tuple());
+    if (tag != kEndTag) {
+      const std::uint16_t offset = plan.lastValue[tag];
+      if (!it->second.FillFrom(run, block + offset, FirstParsePlan::LengthAt(block, offset))) {
+        tags.erase(it);
+        stored = false;
+        return;
+      }
+    }
+    index->records[tag] = it;
+    index->present.Add(tag);
+  });
+  if (!stored) {
+    // Only when the run fell short, which its room rules out.
+    tags.clear();
+    index->present = TagSet{};
+  }
+  index->seen = TagsSeen::Of(tags);
+  return stored && plan.complete ? 1 : 0;
+}
+
+int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
+  const bool oneByteFields = idWidth == 1 && lengthWidth == 1;
+  if (oneByteFields && tags.empty()) return FirstParse(block, blockSize);
+  RunCarver run;
   TagIndex* index = CurrentIndex(run);
   if (index == nullptr) {
     ReleaseTagData();
@@ -365,13 +436,10 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
   BufferCapacities capacities;
   if (!IsSupportedWidth(idWidth) || !IsSupportedWidth(lengthWidth)) {
     result = 0;
-  } else if (room != 0 && !run.Obtained()) {
-    // The memory for the records could not be had.
-    result = 0;
   } else if (oneByteFields) {
-    result = ParseElements<true>(*index, capacities, run, block, blockSize);
+    result = ParseElements<true>(*index, capacities, block, blockSize);
   } else {
-    result = ParseElements<false>(*index, capacities, run, block, blockSize);
+    result = ParseElements<false>(*index, capacities, block, blockSize);
   }
 
   // A record the parse reached but could not refill still holds the
