@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "parser/first_call.h"
 #include "parser/memory.h"
 #include "parser/node_pool.h"
 
@@ -118,7 +119,7 @@ ThreadParserMap* g_threadParsers = nullptr;
 
 namespace registry {
 
-CMProfTagParser* LookUpCallingThread(Lookup lookup) noexcept {
+BRINDLEX_FIRST_CALL CMProfTagParser* LookUpCallingThread(Lookup lookup) noexcept {
   if (g_registry == nullptr) return nullptr;
   const std::uint32_t threadId = platform::CurrentThreadId();
   CMProfTagParser* parser = lookup == Lookup::kFindOrCreate ? FindOrCreate(threadId) : Find(threadId);

@@ -45,14 +45,6 @@ class CTagInfo {
     return AdoptCopy(brindlex::blocks::AllocateBlock(length), value, length);
   }
 
-  // Makes a record without a buffer hold a copy of the `length` bytes at
-  // `value`, in a buffer carved from `run` when it has room. False, with
-  // the record unchanged, when no buffer can be had.
-  bool FillFrom(brindlex::blocks::RunCarver& run, const std::uint8_t* value,
-                std::uint16_t length) noexcept {
-    return length == 0 || AdoptCopy(brindlex::blocks::CarveOrAllocate(run, length), value, length);
-  }
-
   std::uint16_t size = 0;        // length of the value in bytes
   std::uint8_t* data = nullptr;  // the value bytes; null when size is 0
 

@@ -67,6 +67,7 @@
 #include "parser/block_cursor.h"
 #include "parser/block_runs.h"
 #include "parser/copy_bytes.h"
+#include "parser/first_call.h"
 
 // For the rare paths of a query or a parse, kept out of the common path.
 #if defined(__GNUC__)
@@ -253,7 +254,7 @@ void CMProfTagParser::SetFieldWidths(std::uint8_t newIdWidth,
   lengthWidth = newLengthWidth;
 }
 
-CMProfTagParser::TagIndex* CMProfTagParser::CurrentIndex(RunCarver& run) noexcept {
+BRINDLEX_FIRST_CALL CMProfTagParser::TagIndex* CMProfTagParser::CurrentIndex(RunCarver& run) noexcept {
   if (index_ != nullptr && index_->seen.StillMatches(tags)) return index_;
   if (index_ == nullptr) {
     static_assert(alignof(TagIndex) <= brindlex::kBlockAlignment, "the index keeps its run's alignment");
@@ -374,7 +375,7 @@ int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities
 // outside: the block is read once into a plan, then every record is made
 // in ascending order of tags, each one's node and buffer carved in turn
 // from one run that also holds the index when there is none yet.
-int CMProfTagParser::FirstParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
+BRINDLEX_FIRST_CALL int CMProfTagParser::FirstParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
   FirstParsePlan plan;
   plan.Read(block, blockSize);
   const std::size_t spares = tagNodes_.Spares();
@@ -398,13 +399,18 @@ int CMProfTagParser::FirstParse(const std::uint8_t* block, std::uint16_t blockSi
     }
     const auto it = tags.emplace_hint(tags.end(), std::piecewise_construct,
                                       std::forward_as_tuple(tag), std::forward_as_tuple());
-    if (tag != kEndTag) {
-      const std::uint16_t offset = plan.lastValue[tag];
-      if (!it->second.FillFrom(run, block + offset, FirstParsePlan::LengthAt(block, offset))) {
+    const std::uint16_t offset = tag == kEndTag ? 0 : plan.lastValue[tag];
+    const std::uint8_t length = tag == kEndTag ? 0 : FirstParsePlan::LengthAt(block, offset);
+    if (length != 0) {
+      void* buffer = brindlex::blocks::CarveOrAllocate(run, length);
+      if (buffer == nullptr) {
         tags.erase(it);
         stored = false;
         return;
       }
+      brindlex::CopyBytes(static_cast<std::uint8_t*>(buffer), block + offset, length);
+      it->second.size = length;
+      it->second.data = static_cast<std::uint8_t*>(buffer);
     }
     index->records[tag] = it;
     index->present.Add(tag);
@@ -418,9 +424,15 @@ int CMProfTagParser::FirstParse(const std::uint8_t* block, std::uint16_t blockSi
   return stored && plan.complete ? 1 : 0;
 }
 
-int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
+BRINDLEX_FIRST_CALL int CMProfTagParser::TagParse(const std::uint8_t* block,
+                                                  std::uint16_t blockSize) noexcept {
+  if (idWidth == 1 && lengthWidth == 1 && tags.empty()) return FirstParse(block, blockSize);
+  return ParseOver(block, blockSize);
+}
+
+// Any other parse: over the records the map holds.
+int CMProfTagParser::ParseOver(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
   const bool oneByteFields = idWidth == 1 && lengthWidth == 1;
-  if (oneByteFields && tags.empty()) return FirstParse(block, blockSize);
   RunCarver run;
   TagIndex* index = CurrentIndex(run);
   if (index == nullptr) {

@@ -81,7 +81,13 @@ class CMProfTagParser final {
 
   // TagParse of one-byte fields into an empty map: the records made in
   // ascending order, with the index when there is none, all from one run.
-  int FirstParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept;
+  // Flattened, so that the map's insertion code it needs is compiled into
+  // it, beside the rest of a thread's first call (first_call.h).
+  __attribute__((noinline, flatten)) int FirstParse(const std::uint8_t* block,
+                                                    std::uint16_t blockSize) noexcept;
+  // TagParse of any other kind: over the records in the map.
+  __attribute__((noinline)) int ParseOver(const std::uint8_t* block,
+                                          std::uint16_t blockSize) noexcept;
 
   // Stores one element's value in the record of `tag`, creating the record
   // when there is none. False, with `tags` unchanged, when memory ran out.
