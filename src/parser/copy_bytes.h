@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "parser/first_call.h"
+
 #if defined(_WIN32) && (defined(__i386__) || defined(__x86_64__))
 #define BRINDLEX_COPY_IN_LINE 1
 #include <emmintrin.h>
@@ -41,7 +43,10 @@ namespace copy_bytes_detail {
 #else
 // A 32-bit build targets processors without SSE2 too: the loop is compiled
 // for SSE2 apart and runs only where the processor has it.
-#define BRINDLEX_SSE2_COPY __attribute__((target("sse2"), noinline)) inline
+// Of internal linkage (only tag_parser.cpp copies), so that it can be kept
+// with the code of a thread's first parse (first_call.h), which copies
+// with it too.
+#define BRINDLEX_SSE2_COPY __attribute__((target("sse2"), noinline)) BRINDLEX_FIRST_CALL static
 
 inline bool ProcessorHasSse2() noexcept {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;

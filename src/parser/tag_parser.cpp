@@ -60,6 +60,7 @@
 #include "parser/tag_parser.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <tuple>
@@ -162,9 +163,17 @@ struct FirstParsePlan {
   // the block (its length is the byte before). Left uninitialised: read
   // only for tags in `tags`.
   std::uint16_t lastValue[kIndexedTags];
+  // The first `records` entries: the tags in the order the block first
+  // gives them.
+  std::uint8_t order[kIndexedTags];
 
   static std::uint8_t LengthAt(const std::uint8_t* block, std::uint16_t valueOffset) noexcept {
     return block[valueOffset - 1];
+  }
+
+  void Add(std::uint16_t tag) noexcept {
+    tags.Add(tag);
+    order[records++] = static_cast<std::uint8_t>(tag);
   }
 
   void Read(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
@@ -176,10 +185,7 @@ struct FirstParsePlan {
       if (!cursor.ReadField(1, &tag)) break;  // cannot fail: a byte is left
       const bool first = !tags.Has(tag);
       if (tag == CMProfTagParser::kEndTag) {
-        if (first) {
-          tags.Add(tag);
-          ++records;
-        }
+        if (first) Add(tag);
         return;
       }
       if (!cursor.ReadField(1, &length) || !cursor.Take(length, &value)) {
@@ -187,8 +193,7 @@ struct FirstParsePlan {
         return;
       }
       if (first) {
-        tags.Add(tag);
-        ++records;
+        Add(tag);
       } else {
         const std::uint8_t before = LengthAt(block, lastValue[tag]);
         if (before != 0) valueRoom -= brindlex::blocks::StrideOf(before);
@@ -378,12 +383,12 @@ int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities
 BRINDLEX_FIRST_CALL int CMProfTagParser::FirstParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
   FirstParsePlan plan;
   plan.Read(block, blockSize);
-  const std::size_t spares = tagNodes_.Spares();
-  const std::size_t room =
-      (index_ == nullptr ? brindlex::blocks::StrideOf(sizeof(TagIndex)) : 0) +
-      (plan.records > spares ? plan.records - spares : 0) *
-          brindlex::blocks::StrideOf(TagNodePool::kBlockBytes) +
-      plan.valueRoom;
+  // Every node comes from the run, right in front of its record's buffer;
+  // spare nodes (left by a parse that emptied the map) go first.
+  tagNodes_.FreeSpares();
+  constexpr std::size_t kNodeStride = brindlex::blocks::StrideOf(TagNodePool::kBlockBytes);
+  const std::size_t room = (index_ == nullptr ? brindlex::blocks::StrideOf(sizeof(TagIndex)) : 0) +
+                           plan.records * kNodeStride + plan.valueRoom;
   RunCarver run(room);
   TagIndex* index = CurrentIndex(run);
   if (index == nullptr) {
@@ -391,37 +396,45 @@ BRINDLEX_FIRST_CALL int CMProfTagParser::FirstParse(const std::uint8_t* block, s
     return 0;
   }
   if (room != 0 && !run.Obtained()) return 0;  // no memory for the records
-  bool stored = true;
-  plan.tags.ForEach([&](unsigned tag) {
-    if (!stored || !tagNodes_.ReserveFrom(run, 1)) {
-      stored = false;
-      return;
+  // Nodes and buffers are carved, and the values copied, in the order the
+  // block gives the tags, so that a later parse of a block of the same
+  // shape, which walks the block, walks the run from start to end; the
+  // records then go into the map in ascending order, each at its end.
+  // The run hands out blocks in address order, so a record's buffer lies
+  // one node's stride behind its node. Left uninitialised: read only for
+  // tags in the plan.
+  void* nodeOf[kIndexedTags];
+  auto lengthOf = [&](unsigned tag) -> std::uint8_t {
+    return tag == kEndTag ? 0 : FirstParsePlan::LengthAt(block, plan.lastValue[tag]);
+  };
+  for (std::size_t rank = 0; rank < plan.records; ++rank) {
+    const unsigned tag = plan.order[rank];
+    const std::uint8_t length = lengthOf(tag);
+    // The run was obtained with room for exactly these blocks: no carving
+    // fails.
+    void* node = run.Carve(TagNodePool::kBlockBytes);
+    assert(node != nullptr);
+    if (length != 0) {
+      void* buffer = run.Carve(length);
+      assert(buffer == static_cast<unsigned char*>(node) + kNodeStride);
+      brindlex::CopyBytes(static_cast<std::uint8_t*>(buffer), block + plan.lastValue[tag], length);
     }
+    nodeOf[tag] = node;
+  }
+  plan.tags.ForEach([&](unsigned tag) {
+    tagNodes_.Give(nodeOf[tag]);  // the node the insertion takes
     const auto it = tags.emplace_hint(tags.end(), std::piecewise_construct,
                                       std::forward_as_tuple(tag), std::forward_as_tuple());
-    const std::uint16_t offset = tag == kEndTag ? 0 : plan.lastValue[tag];
-    const std::uint8_t length = tag == kEndTag ? 0 : FirstParsePlan::LengthAt(block, offset);
+    const std::uint8_t length = lengthOf(tag);
     if (length != 0) {
-      void* buffer = brindlex::blocks::CarveOrAllocate(run, length);
-      if (buffer == nullptr) {
-        tags.erase(it);
-        stored = false;
-        return;
-      }
-      brindlex::CopyBytes(static_cast<std::uint8_t*>(buffer), block + offset, length);
       it->second.size = length;
-      it->second.data = static_cast<std::uint8_t*>(buffer);
+      it->second.data = static_cast<std::uint8_t*>(nodeOf[tag]) + kNodeStride;
     }
     index->records[tag] = it;
     index->present.Add(tag);
   });
-  if (!stored) {
-    // Only when the run fell short, which its room rules out.
-    tags.clear();
-    index->present = TagSet{};
-  }
   index->seen = TagsSeen::Of(tags);
-  return stored && plan.complete ? 1 : 0;
+  return plan.complete ? 1 : 0;
 }
 
 BRINDLEX_FIRST_CALL int CMProfTagParser::TagParse(const std::uint8_t* block,
