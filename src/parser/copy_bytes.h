@@ -1,4 +1,5 @@
-// Copying a record's value out to the caller's buffer.
+// Copying a record's value out to the caller's buffer, and a first parse's
+// values into their records.
 //
 // A Windows build reaches memcpy in the system's msvcrt.dll through the
 // import table, and under Wine that is two calls deep in 64-bit code and

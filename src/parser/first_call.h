@@ -10,7 +10,11 @@
 // runtime's functions come in sections named after their symbols, so a
 // suffix that is the start of _Rb_tree_insert_and_rebalance's symbol sorts
 // just before it. Elsewhere (and should that naming change) the functions
-// stay where the compiler puts them.
+// stay where the compiler puts them. With the first parse copying its
+// values in line (copy_bytes.h), a brand-new thread's first parse timed
+// alone ÷ one malloc and copy per value, interleaved runs under Wine 8:
+// 32-bit DLL 1.95 → 1.81 for 20 tags, 2.04 → 1.25 for the maximal block;
+// 64-bit DLL 2.68 → 2.42 and 2.67 → 1.66.
 #pragma once
 
 #if defined(_WIN32) && defined(__GNUC__)

@@ -12,13 +12,21 @@
 //
 // A parse of one-byte fields into an empty map (a thread's first, or one
 // after a release) has no records to refill: it reads the block once into
-// a plan of the tags it reaches and the last value of each, then makes the
-// records in ascending order, every insertion at the map's end, with their
-// nodes and buffers (and the index, when there is none yet) carved from one
-// run. Under Wine, where a thread pays for every code page it first
-// touches, that took a new thread's first parse of 20 tags from 1.80 to
-// 1.37 times its floor (32-bit DLL, interleaved runs); on Linux it measured
-// the same as inserting in the block's order.
+// a plan of the tags it reaches and the last value of each, carves every
+// record's node and buffer (and the index, when there is none yet) from
+// one run in the order the block first gives the tags, copying the values
+// as it goes, then puts the records into the map in ascending order, every
+// insertion at the map's end. A first parse timed alone on a brand-new
+// thread ÷ one malloc and copy per value, interleaved runs of the old and
+// new library, 7 cores: 20 tags 2.50 → 1.90 in the 32-bit DLL under Wine
+// and 3.22 → 2.46 in the 64-bit one, the maximal block 1.36 → 0.94 and
+// 1.69 → 1.18; on Linux 20 tags 2.67 → 2.43 and the maximal block the
+// same (with first_call.h and the in-line copy of copy_bytes.h, which
+// count for most of the DLLs' part). Carving in the block's order keeps a
+// later parse of the same shape, which walks the block, walking the run
+// from start to end: carved in ascending order, the Linux re-parse of the
+// maximal block ÷ walk-and-copy read 1.41 and 1.55 against 1.37 and 1.39
+// before; carved in the block's order, 1.34 against 1.41.
 //
 // The index and what fools it
 // ---------------------------
