@@ -4,6 +4,7 @@
 // here throws.
 #include "brindlex.h"
 #include "boundary/registry.h"
+#include "parser/first_call.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ BRINDLEX_API int32_t BRINDLEX_CALL VyrReleaseTagData(void) noexcept {
   return BRINDLEX_SUCCESS;
 }
 
-BRINDLEX_API int32_t BRINDLEX_CALL VyrTagParse(const uint8_t* block, const uint16_t* blockSize) noexcept {
+BRINDLEX_FIRST_CALL BRINDLEX_API int32_t BRINDLEX_CALL VyrTagParse(const uint8_t* block, const uint16_t* blockSize) noexcept {
   if (blockSize == nullptr) return BRINDLEX_FAILURE;
   const uint16_t length = *blockSize;
   if (block == nullptr && length > 0) return BRINDLEX_FAILURE;

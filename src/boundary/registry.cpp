@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "parser/first_call.h"
 #include "parser/memory.h"
 #include "parser/node_pool.h"
 
@@ -124,7 +125,7 @@ ThreadParserMap* g_threadParsers = nullptr;
 
 namespace registry {
 
-CMProfTagParser* LookUpCallingThread(Lookup lookup) noexcept {
+BRINDLEX_FIRST_CALL CMProfTagParser* LookUpCallingThread(Lookup lookup) noexcept {
   if (g_registry == nullptr) return nullptr;
   const std::uint32_t threadId = platform::CurrentThreadId();
   CMProfTagParser* parser = lookup == Lookup::kFindOrCreate ? FindOrCreate(threadId) : Find(threadId);

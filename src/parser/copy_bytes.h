@@ -1,5 +1,5 @@
 // Copying a value: out to the caller's buffer in a data query, and into
-// a record's own buffer when a parse refills it.
+// a record's own buffer when a parse fills or refills it.
 //
 // A Windows build reaches memcpy in the system's msvcrt.dll through the
 // import table, and under Wine that is two calls deep in 64-bit code and
@@ -32,6 +32,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "parser/first_call.h"
+
 #if defined(_WIN32) && (defined(__i386__) || defined(__x86_64__))
 #define BRINDLEX_COPY_IN_LINE 1
 #include <emmintrin.h>
@@ -50,7 +52,10 @@ namespace copy_bytes_detail {
 #else
 // A 32-bit build targets processors without SSE2 too: the loop is compiled
 // for SSE2 apart and runs only where the processor has it.
-#define BRINDLEX_SSE2_COPY __attribute__((target("sse2"), noinline)) inline
+// Of internal linkage, a copy in each file that copies, so that the
+// parser's can be kept with the code of a thread's first parse
+// (first_call.h), which copies with it too.
+#define BRINDLEX_SSE2_COPY __attribute__((target("sse2"), noinline)) BRINDLEX_FIRST_CALL static
 
 inline bool ProcessorHasSse2() noexcept {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;

@@ -46,14 +46,6 @@ class CTagInfo {
     return AdoptCopy(brindlex::blocks::AllocateBlock(length), value, length);
   }
 
-  // Makes a record without a buffer hold a copy of the `length` bytes at
-  // `value`, in a buffer carved from `run` when it has room. False, with
-  // the record unchanged, when no buffer can be had.
-  bool FillFrom(brindlex::blocks::RunCarver& run, const std::uint8_t* value,
-                std::uint16_t length) noexcept {
-    return length == 0 || AdoptCopy(brindlex::blocks::CarveOrAllocate(run, length), value, length);
-  }
-
   // Copies the value, exactly `size` bytes (none when 0), to `buffer`.
   void CopyTo(std::uint8_t* buffer) const noexcept {
     if (size > 0) brindlex::CopyBytes(buffer, data, size);

@@ -10,6 +10,24 @@
 // a caller sees is the same as emptying first: exactly the records of the
 // elements read.
 //
+// A parse of one-byte fields into an empty map (a thread's first, or one
+// after a release) has no records to refill: it reads the block once into
+// a plan of the tags it reaches and the last value of each, carves every
+// record's node and buffer (and the index, when there is none yet) from
+// one run in the order the block first gives the tags, copying the values
+// as it goes, then puts the records into the map in ascending order, every
+// insertion at the map's end. A first parse timed alone on a brand-new
+// thread ÷ one malloc and copy per value, interleaved runs of the old and
+// new library, 7 cores: 20 tags 2.50 → 1.90 in the 32-bit DLL under Wine
+// and 3.22 → 2.46 in the 64-bit one, the maximal block 1.36 → 0.94 and
+// 1.69 → 1.18; on Linux 20 tags 2.67 → 2.43 and the maximal block the
+// same (with first_call.h and the in-line copy of copy_bytes.h, which
+// count for most of the DLLs' part). Carving in the block's order keeps a
+// later parse of the same shape, which walks the block, walking the run
+// from start to end: carved in ascending order, the Linux re-parse of the
+// maximal block ÷ walk-and-copy read 1.41 and 1.55 against 1.37 and 1.39
+// before; carved in the block's order, 1.34 against 1.41.
+//
 // The index and what fools it
 // ---------------------------
 // The index holds, for each one-byte tag number, an iterator to its record
@@ -50,6 +68,7 @@
 #include "parser/tag_parser.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <tuple>
@@ -57,6 +76,7 @@
 #include "parser/block_cursor.h"
 #include "parser/block_runs.h"
 #include "parser/copy_bytes.h"
+#include "parser/first_call.h"
 
 // For the rare paths of a query or a parse, kept out of the common path.
 #if defined(__GNUC__)
@@ -112,6 +132,14 @@ struct TagSet {
     return word * kWordBits + LowestBit(bits);
   }
 
+  // Calls `visit(tag)` for every member, in ascending order.
+  template <class Visit>
+  void ForEach(Visit&& visit) const noexcept {
+    for (unsigned word = 0; word < kWords; ++word) {
+      for (Word bits = words[word]; bits != 0; bits &= bits - 1) visit(word * kWordBits + LowestBit(bits));
+    }
+  }
+
   // Calls `visit(tag)` for every member of this set that `other` lacks.
   template <class Visit>
   void ForEachNotIn(const TagSet& other, Visit&& visit) const noexcept {
@@ -131,36 +159,58 @@ struct TagSet {
 // What a parse of a block of one-byte fields into an empty map stores: a
 // record for each distinct tag of the elements it reads, up to the end tag
 // (included) or the first element that runs past the end (not included),
-// and for each of them a buffer for its first value. All of it then comes
-// in one run; a later, longer value of a tag gets a buffer of its own.
+// each holding the last value the block gave its tag. Read in one walk of
+// the block, so that the records can then be made in ascending order (each
+// insertion at the map's end) with all their memory from one run.
 struct FirstParsePlan {
-  std::size_t records = 0;
-  std::size_t valueRoom = 0;  // the run's room for those buffers
-};
+  TagSet tags;                // the distinct tags read
+  std::size_t records = 0;    // how many there are
+  std::size_t valueRoom = 0;  // the run's room for their buffers
+  bool complete = true;       // false when an element ran past the end
+  // For each tag in `tags` but the end tag, where its last value starts in
+  // the block (its length is the byte before). Left uninitialised: read
+  // only for tags in `tags`.
+  std::uint16_t lastValue[kIndexedTags];
+  // The first `records` entries: the tags in the order the block first
+  // gives them.
+  std::uint8_t order[kIndexedTags];
 
-BRINDLEX_NOINLINE FirstParsePlan PlanFirstParse(const std::uint8_t* block,
-                                                std::uint16_t blockSize) noexcept {
-  brindlex::BlockCursor cursor(block, blockSize);
-  FirstParsePlan plan;
-  TagSet seen;
-  while (!cursor.AtEnd()) {
-    std::uint16_t tag = 0;
-    std::uint16_t length = 0;
-    const std::uint8_t* value = nullptr;
-    if (!cursor.ReadField(1, &tag)) break;
-    const bool first = !seen.Has(tag);
-    if (tag == CMProfTagParser::kEndTag) {
-      plan.records += first ? 1 : 0;
-      break;
-    }
-    if (!cursor.ReadField(1, &length) || !cursor.Take(length, &value)) break;
-    if (!first) continue;
-    seen.Add(tag);
-    ++plan.records;
-    if (length != 0) plan.valueRoom += brindlex::blocks::StrideOf(length);
+  static std::uint8_t LengthAt(const std::uint8_t* block, std::uint16_t valueOffset) noexcept {
+    return block[valueOffset - 1];
   }
-  return plan;
-}
+
+  void Add(std::uint16_t tag) noexcept {
+    tags.Add(tag);
+    order[records++] = static_cast<std::uint8_t>(tag);
+  }
+
+  void Read(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
+    brindlex::BlockCursor cursor(block, blockSize);
+    while (!cursor.AtEnd()) {
+      std::uint16_t tag = 0;
+      std::uint16_t length = 0;
+      const std::uint8_t* value = nullptr;
+      if (!cursor.ReadField(1, &tag)) break;  // cannot fail: a byte is left
+      const bool first = !tags.Has(tag);
+      if (tag == CMProfTagParser::kEndTag) {
+        if (first) Add(tag);
+        return;
+      }
+      if (!cursor.ReadField(1, &length) || !cursor.Take(length, &value)) {
+        complete = false;
+        return;
+      }
+      if (first) {
+        Add(tag);
+      } else {
+        const std::uint8_t before = LengthAt(block, lastValue[tag]);
+        if (before != 0) valueRoom -= brindlex::blocks::StrideOf(before);
+      }
+      lastValue[tag] = static_cast<std::uint16_t>(value - block);
+      if (length != 0) valueRoom += brindlex::blocks::StrideOf(length);
+    }
+  }
+};
 
 // What the index saw of `tags` when it last matched it (see the top of
 // this file): read from the map object, never through an iterator that
@@ -217,7 +267,7 @@ void CMProfTagParser::SetFieldWidths(std::uint8_t newIdWidth,
   lengthWidth = newLengthWidth;
 }
 
-CMProfTagParser::TagIndex* CMProfTagParser::CurrentIndex(RunCarver& run) noexcept {
+BRINDLEX_FIRST_CALL CMProfTagParser::TagIndex* CMProfTagParser::CurrentIndex(RunCarver& run) noexcept {
   if (index_ != nullptr && index_->seen.StillMatches(tags)) return index_;
   if (index_ == nullptr) {
     static_assert(alignof(TagIndex) <= brindlex::kBlockAlignment, "the index keeps its run's alignment");
@@ -255,8 +305,7 @@ struct CMProfTagParser::BufferCapacities {
 };
 
 BRINDLEX_NOINLINE bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapacities& capacities,
-                                                   RunCarver& run, std::uint16_t tag,
-                                                   const std::uint8_t* value,
+                                                   std::uint16_t tag, const std::uint8_t* value,
                                                    std::uint16_t length) noexcept {
   if (tag < kIndexedTags && index.present.Has(tag)) {
     CTagInfo& record = index.records[tag]->second;
@@ -284,12 +333,11 @@ BRINDLEX_NOINLINE bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapaci
       return next->second.Refill(value, length, next->second.size);
   }
   // Created empty and filled after; should its buffer not be had, the new
-  // record goes again. Node and buffer come from the run in turn, so that
-  // a record's value lies right behind it.
-  if (!tagNodes_.ReserveFrom(run, 1)) return false;
+  // record goes again.
+  if (!tagNodes_.Reserve()) return false;
   const auto it = tags.emplace_hint(next, std::piecewise_construct, std::forward_as_tuple(tag),
                                     std::forward_as_tuple());
-  if (!it->second.FillFrom(run, value, length)) {
+  if (!it->second.Refill(value, length, 0)) {
     tags.erase(it);
     return false;
   }
@@ -308,7 +356,7 @@ BRINDLEX_NOINLINE bool CMProfTagParser::StoreValue(TagIndex& index, BufferCapaci
 // stored yet whose buffer takes the value, is refilled here in line;
 // everything else goes to StoreValue().
 template <bool kOneByteFields>
-int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities, RunCarver& run,
+int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities,
                                    const std::uint8_t* block, std::uint16_t blockSize) noexcept {
   const std::uint8_t tagWidth = kOneByteFields ? 1 : idWidth;
   const std::uint8_t sizeWidth = kOneByteFields ? 1 : lengthWidth;
@@ -318,7 +366,7 @@ int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities
     std::uint16_t length = 0;
     const std::uint8_t* value = nullptr;
     if (!cursor.ReadField(tagWidth, &tag)) return 0;
-    if (tag == kEndTag) return StoreValue(index, capacities, run, tag, nullptr, 0) ? 1 : 0;
+    if (tag == kEndTag) return StoreValue(index, capacities, tag, nullptr, 0) ? 1 : 0;
     if (!cursor.ReadField(sizeWidth, &length) || !cursor.Take(length, &value)) return 0;
     const TagBit bit(tag);
     if (tag < kIndexedTags && index.present.HasNotIn(capacities.stored, bit)) {
@@ -331,26 +379,82 @@ int CMProfTagParser::ParseElements(TagIndex& index, BufferCapacities& capacities
         continue;
       }
     }
-    if (!StoreValue(index, capacities, run, tag, value, length)) return 0;
+    if (!StoreValue(index, capacities, tag, value, length)) return 0;
   }
   return 1;
 }
 
-int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
-  // A first parse, or one after a release, obtains in one run the index
-  // when there is none yet, and the node and first buffer of every record.
-  const bool oneByteFields = idWidth == 1 && lengthWidth == 1;
-  const FirstParsePlan plan = tags.empty() && oneByteFields ? PlanFirstParse(block, blockSize)
-                                                            : FirstParsePlan{};
-  std::size_t room = 0;
-  if (plan.records != 0) {
-    const std::size_t spares = tagNodes_.Spares();
-    room = (index_ == nullptr ? brindlex::blocks::StrideOf(sizeof(TagIndex)) : 0) +
-           (plan.records > spares ? plan.records - spares : 0) *
-               brindlex::blocks::StrideOf(TagNodePool::kBlockBytes) +
-           plan.valueRoom;
-  }
+// A first parse, or one after a release or into a map emptied from
+// outside: the block is read once into a plan, then every record is made
+// in ascending order of tags, each one's node and buffer carved in turn
+// from one run that also holds the index when there is none yet.
+BRINDLEX_FIRST_CALL int CMProfTagParser::FirstParse(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
+  FirstParsePlan plan;
+  plan.Read(block, blockSize);
+  // Every node comes from the run, right in front of its record's buffer;
+  // spare nodes (left by a parse that emptied the map) go first.
+  tagNodes_.FreeSpares();
+  constexpr std::size_t kNodeStride = brindlex::blocks::StrideOf(TagNodePool::kBlockBytes);
+  const std::size_t room = (index_ == nullptr ? brindlex::blocks::StrideOf(sizeof(TagIndex)) : 0) +
+                           plan.records * kNodeStride + plan.valueRoom;
   RunCarver run(room);
+  TagIndex* index = CurrentIndex(run);
+  if (index == nullptr) {
+    ReleaseTagData();
+    return 0;
+  }
+  if (room != 0 && !run.Obtained()) return 0;  // no memory for the records
+  // Nodes and buffers are carved, and the values copied, in the order the
+  // block gives the tags, so that a later parse of a block of the same
+  // shape, which walks the block, walks the run from start to end; the
+  // records then go into the map in ascending order, each at its end.
+  // The run hands out blocks in address order, so a record's buffer lies
+  // one node's stride behind its node. Left uninitialised: read only for
+  // tags in the plan.
+  void* nodeOf[kIndexedTags];
+  auto lengthOf = [&](unsigned tag) -> std::uint8_t {
+    return tag == kEndTag ? 0 : FirstParsePlan::LengthAt(block, plan.lastValue[tag]);
+  };
+  for (std::size_t rank = 0; rank < plan.records; ++rank) {
+    const unsigned tag = plan.order[rank];
+    const std::uint8_t length = lengthOf(tag);
+    // The run was obtained with room for exactly these blocks: no carving
+    // fails.
+    void* node = run.Carve(TagNodePool::kBlockBytes);
+    assert(node != nullptr);
+    if (length != 0) {
+      void* buffer = run.Carve(length);
+      assert(buffer == static_cast<unsigned char*>(node) + kNodeStride);
+      brindlex::CopyBytes(static_cast<std::uint8_t*>(buffer), block + plan.lastValue[tag], length);
+    }
+    nodeOf[tag] = node;
+  }
+  plan.tags.ForEach([&](unsigned tag) {
+    tagNodes_.Give(nodeOf[tag]);  // the node the insertion takes
+    const auto it = tags.emplace_hint(tags.end(), std::piecewise_construct,
+                                      std::forward_as_tuple(tag), std::forward_as_tuple());
+    const std::uint8_t length = lengthOf(tag);
+    if (length != 0) {
+      it->second.size = length;
+      it->second.data = static_cast<std::uint8_t*>(nodeOf[tag]) + kNodeStride;
+    }
+    index->records[tag] = it;
+    index->present.Add(tag);
+  });
+  index->seen = TagsSeen::Of(tags);
+  return plan.complete ? 1 : 0;
+}
+
+BRINDLEX_FIRST_CALL int CMProfTagParser::TagParse(const std::uint8_t* block,
+                                                  std::uint16_t blockSize) noexcept {
+  if (idWidth == 1 && lengthWidth == 1 && tags.empty()) return FirstParse(block, blockSize);
+  return ParseOver(block, blockSize);
+}
+
+// Any other parse: over the records the map holds.
+int CMProfTagParser::ParseOver(const std::uint8_t* block, std::uint16_t blockSize) noexcept {
+  const bool oneByteFields = idWidth == 1 && lengthWidth == 1;
+  RunCarver run;
   TagIndex* index = CurrentIndex(run);
   if (index == nullptr) {
     ReleaseTagData();
@@ -365,13 +469,10 @@ int CMProfTagParser::TagParse(const std::uint8_t* block, std::uint16_t blockSize
   BufferCapacities capacities;
   if (!IsSupportedWidth(idWidth) || !IsSupportedWidth(lengthWidth)) {
     result = 0;
-  } else if (room != 0 && !run.Obtained()) {
-    // The memory for the records could not be had.
-    result = 0;
   } else if (oneByteFields) {
-    result = ParseElements<true>(*index, capacities, run, block, blockSize);
+    result = ParseElements<true>(*index, capacities, block, blockSize);
   } else {
-    result = ParseElements<false>(*index, capacities, run, block, blockSize);
+    result = ParseElements<false>(*index, capacities, block, blockSize);
   }
 
   // A record the parse reached but could not refill still holds the

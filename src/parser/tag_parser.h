@@ -80,16 +80,26 @@ class CMProfTagParser final {
   // since the parser last looked. Null when memory ran out.
   TagIndex* CurrentIndex(brindlex::blocks::RunCarver& run) noexcept;
 
+  // TagParse of one-byte fields into an empty map: the records made in
+  // ascending order, with the index when there is none, all from one run.
+  // Flattened, so that the map's insertion code it needs is compiled into
+  // it, beside the rest of a thread's first call (first_call.h).
+  __attribute__((noinline, flatten)) int FirstParse(const std::uint8_t* block,
+                                                    std::uint16_t blockSize) noexcept;
+  // TagParse of any other kind: over the records in the map.
+  __attribute__((noinline)) int ParseOver(const std::uint8_t* block,
+                                          std::uint16_t blockSize) noexcept;
+
   // Stores one element's value in the record of `tag`, creating the record
-  // when there is none; a new node or buffer is carved from `run` when it
-  // has room. False, with `tags` unchanged, when memory ran out.
-  bool StoreValue(TagIndex& index, BufferCapacities& capacities, brindlex::blocks::RunCarver& run,
-                  std::uint16_t tag, const std::uint8_t* value, std::uint16_t length) noexcept;
-  // Reads the elements of `block` into `tags`; 1 when the block ended
-  // well, 0 when an element ran past its end or memory ran out.
+  // when there is none. False, with `tags` unchanged, when memory ran out.
+  bool StoreValue(TagIndex& index, BufferCapacities& capacities, std::uint16_t tag,
+                  const std::uint8_t* value, std::uint16_t length) noexcept;
+  // Reads the elements of `block` into `tags` over the records already
+  // there; 1 when the block ended well, 0 when an element ran past its end
+  // or memory ran out.
   template <bool kOneByteFields>
-  int ParseElements(TagIndex& index, BufferCapacities& capacities, brindlex::blocks::RunCarver& run,
-                    const std::uint8_t* block, std::uint16_t blockSize) noexcept;
+  int ParseElements(TagIndex& index, BufferCapacities& capacities, const std::uint8_t* block,
+                    std::uint16_t blockSize) noexcept;
 
   // The records of one-byte tag numbers by number, so that a query costs
   // the same however many tags the block had. On the heap, in the run of

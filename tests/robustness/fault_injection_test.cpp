@@ -217,10 +217,10 @@ TEST_P(FaultInjection, ParseOfAManyTagBlock) {
   std::thread([&] {
     const std::uint64_t failAt =
         FailEveryAllocation(fixture, GetParam(), "many-tag parse", [] { return true; });
-    // After a release: one run for the index and every tag's node and first
-    // value, a buffer for each of the 24 repeats (each a byte longer than its
-    // tag's first value), then the clean run.
-    EXPECT_EQ(failAt, 1u + 24u + 1u);
+    // After a release: one run for the index and every tag's node and last
+    // value (the 24 repeats, each a byte longer than its tag's first value,
+    // need nothing more), then the clean run.
+    EXPECT_EQ(failAt, 1u + 1u);
   }).join();
 }
 
