@@ -24,9 +24,8 @@
 // same (with first_call.h and the in-line copy of copy_bytes.h, which
 // count for most of the DLLs' part). Carving in the block's order keeps a
 // later parse of the same shape, which walks the block, walking the run
-// from start to end: carved in ascending order, the Linux re-parse of the
-// maximal block ÷ walk-and-copy read 1.41 and 1.55 against 1.37 and 1.39
-// before; carved in the block's order, 1.34 against 1.41.
+// from start to end: carved in ascending order instead, the Linux
+// re-parse of the maximal block measured 3–11 % slower.
 //
 // The index and what fools it
 // ---------------------------
