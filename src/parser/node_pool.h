@@ -12,10 +12,10 @@
 // destroyed, which must come after the container has given all of them back.
 //
 // Reserve(n) for more than one missing block obtains them together, in one
-// run (block_runs.h), as a parser's copy asks; ReserveFrom() carves them
-// from a run the owner obtained with storage of its own, as a first parse
-// does for its records' nodes and values. Each block names its run in
-// front of it, so any pool of one block size can take back, and free, a
+// run (block_runs.h), as a parser's copy asks; a first parse carves its
+// records' nodes from a run of its own and hands each to the pool with
+// Give() just before its insertion. Each block names its run in front of
+// it, so any pool of one block size can take back, and free, a
 // block another handed out. That is why all PoolAllocators of one pool
 // type compare equal: nodes may move between containers of different
 // owners (swap, merge, node handles), as they may between containers with
@@ -60,13 +60,12 @@ class NodePool {
       return true;
     }
     blocks::RunCarver run(missing * kStride);
-    return CarveSpares(run, blocks);
-  }
-
-  // The same, with the missing blocks carved from `run` as far as it has
-  // room, the rest obtained as Reserve() does.
-  bool ReserveFrom(blocks::RunCarver& run, std::size_t blocks) noexcept {
-    return CarveSpares(run, blocks) || Reserve(blocks);
+    while (freeCount_ < blocks) {
+      void* block = run.Carve(BlockBytes);
+      if (block == nullptr) return false;  // the run could not be had
+      PushFree(block);
+    }
+    return true;
   }
 
   // A block from the free list, or a new one when the list is empty (no
@@ -102,17 +101,6 @@ class NodePool {
 
  private:
   static constexpr std::size_t kStride = blocks::StrideOf(BlockBytes);
-
-  // Carves spares from `run` until there are `blocks` or it is full;
-  // whether there are.
-  bool CarveSpares(blocks::RunCarver& run, std::size_t blocks) noexcept {
-    while (freeCount_ < blocks) {
-      void* block = run.Carve(BlockBytes);
-      if (block == nullptr) return false;
-      PushFree(block);
-    }
-    return true;
-  }
 
   void PushFree(void* block) noexcept {
     free_ = ::new (block) Spare{free_};
