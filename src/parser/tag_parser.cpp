@@ -433,10 +433,7 @@ BRINDLEX_FIRST_CALL int CMProfTagParser::FirstParse(const std::uint8_t* block, s
     const auto it = tags.emplace_hint(tags.end(), std::piecewise_construct,
                                       std::forward_as_tuple(tag), std::forward_as_tuple());
     const std::uint8_t length = lengthOf(tag);
-    if (length != 0) {
-      it->second.size = length;
-      it->second.data = static_cast<std::uint8_t*>(nodeOf[tag]) + kNodeStride;
-    }
+    if (length != 0) it->second.Adopt(length, static_cast<std::uint8_t*>(nodeOf[tag]) + kNodeStride);
     index->records[tag] = it;
     index->present.Add(tag);
   });
