@@ -29,6 +29,7 @@
 
 #include "bench_blocks.h"
 #include "brindlex.h"
+#include "library_functions.h"
 
 namespace brindlex_test {
 class LoadedLibrary;
@@ -36,12 +37,8 @@ class LoadedLibrary;
 
 namespace bench {
 
-struct Api {
-  decltype(&VyrTagParse) parse = nullptr;
-  decltype(&VyrGetTagDataSize) size = nullptr;
-  decltype(&VyrGetTagData) data = nullptr;
-  decltype(&VyrReleaseTagData) release = nullptr;
-};
+// The library's functions a case calls.
+using Api = brindlex_test::LibraryFunctions;
 
 // Keeps the compiler from dropping the stores to `memory`, or from
 // assuming anything about memory across this point.

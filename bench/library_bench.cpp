@@ -8,7 +8,7 @@
 #include "thread_counts.h"
 
 int main(int argc, char** argv) {
-  const bench::Api api{&VyrTagParse, &VyrGetTagDataSize, &VyrGetTagData, &VyrReleaseTagData};
+  const bench::Api api = bench::Api::Linked();
   bench::SteadyMeasures(api, [](const char* name, auto factory) { bench::RegisterCase(name, factory); });
   bench::ThreadScalingMeasures(api, [](const char* name, auto factory) {
     bench::RegisterCase(name, factory)->Apply(bench::ThreadCounts);

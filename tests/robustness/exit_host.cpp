@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   for (unsigned worker = 0; worker < kWorkers; ++worker) {
     // Captures by value only: main's frame does not outlive the workers.
     std::thread([worker, arrivals] {
-      const exit_hosts::LibraryCalls calls = exit_hosts::LinkedLibraryCalls();
+      const brindlex_test::LibraryFunctions calls = brindlex_test::LibraryFunctions::Linked();
       const std::vector<std::uint8_t> block = exit_hosts::BlockOf(worker);
       g_started = true;
       if (!arrivals) {

@@ -40,9 +40,9 @@ __attribute__((destructor)) void WaitForTheFirstEntries() {
 
 int main(int argc, char** argv) {
   const bool opened = argc > 1 && std::strcmp(argv[1], "opened") == 0;
-  static const exit_hosts::LibraryCalls calls = opened
+  static const brindlex_test::LibraryFunctions calls = opened
       ? exit_hosts::OpenedLibraryCalls(BRINDLEX_LIBRARY_SONAME_PATH)
-      : exit_hosts::LinkedLibraryCalls();
+      : brindlex_test::LibraryFunctions::Linked();
   for (unsigned worker = 0; worker < kWorkers; ++worker) {
     std::thread([worker] {
       const std::vector<std::uint8_t> block = exit_hosts::BlockOf(worker);

@@ -1,8 +1,7 @@
-// The four exported functions a host's workers call, as pointers, so that
-// one worker loop serves a host linked with the library and one that found
-// the functions with dlsym; and that loop: parse a block, check every tag's
-// size and bytes, release, for ever. A wrong answer ends the process with
-// kWrongAnswer at once.
+// The worker loop of the exit hosts, which serves a host linked with the
+// library and one that found its functions with dlsym: parse a block, check
+// every tag's size and bytes, release, for ever. A wrong answer ends the
+// process with kWrongAnswer at once.
 #pragma once
 
 #include <dlfcn.h>
@@ -12,36 +11,18 @@
 #include <vector>
 
 #include "brindlex.h"
+#include "library_functions.h"
 
 namespace exit_hosts {
 
-struct LibraryCalls {
-  decltype(&VyrTagParse) parse;
-  decltype(&VyrGetTagDataSize) size;
-  decltype(&VyrGetTagData) data;
-  decltype(&VyrReleaseTagData) release;
-};
-
-// The functions of the library the host is linked with.
-inline LibraryCalls LinkedLibraryCalls() {
-  return LibraryCalls{VyrTagParse, VyrGetTagDataSize, VyrGetTagData, VyrReleaseTagData};
-}
-
 // The functions of the library at `path`, opened with dlopen and left open
 // until the process ends; exit status 4 when it cannot be.
-inline LibraryCalls OpenedLibraryCalls(const char* path) {
+inline brindlex_test::LibraryFunctions OpenedLibraryCalls(const char* path) {
   void* library = dlopen(path, RTLD_NOW);
   if (library == nullptr) _exit(4);
-  auto find = [library](const char* name) {
-    void* function = dlsym(library, name);
-    if (function == nullptr) _exit(4);
-    return function;
-  };
-  LibraryCalls calls{};
-  calls.parse = reinterpret_cast<decltype(calls.parse)>(find("VyrTagParse"));
-  calls.size = reinterpret_cast<decltype(calls.size)>(find("VyrGetTagDataSize"));
-  calls.data = reinterpret_cast<decltype(calls.data)>(find("VyrGetTagData"));
-  calls.release = reinterpret_cast<decltype(calls.release)>(find("VyrReleaseTagData"));
+  const auto calls =
+      brindlex_test::LibraryFunctions::Found([library](const char* name) { return dlsym(library, name); });
+  if (!calls.Complete()) _exit(4);
   return calls;
 }
 
@@ -63,7 +44,8 @@ inline void Check(bool good) {
   if (!good) _exit(kWrongAnswer);
 }
 
-inline void Round(const LibraryCalls& calls, unsigned worker, const std::vector<std::uint8_t>& block) {
+inline void Round(const brindlex_test::LibraryFunctions& calls, unsigned worker,
+                  const std::vector<std::uint8_t>& block) {
   const auto length = static_cast<std::uint16_t>(block.size());
   Check(calls.parse(block.data(), &length) == BRINDLEX_SUCCESS);
   for (std::uint16_t tag = 0; tag < kTags; ++tag) {

@@ -17,10 +17,10 @@
 extern "C" const char* __tsan_default_options() { return "report_thread_leaks=0"; }
 #endif
 
-extern "C" const exit_hosts::LibraryCalls* StartupLibraryCalls();
+extern "C" const brindlex_test::LibraryFunctions* StartupLibraryCalls();
 
 int main() {
-  const exit_hosts::LibraryCalls& calls = *StartupLibraryCalls();
+  const brindlex_test::LibraryFunctions& calls = *StartupLibraryCalls();
   constexpr unsigned kWorkers = 8;
   static std::atomic<unsigned> started{0};
   for (unsigned worker = 0; worker < kWorkers; ++worker) {

@@ -9,13 +9,13 @@
 
 namespace {
 
-exit_hosts::LibraryCalls g_calls{};
+brindlex_test::LibraryFunctions g_calls{};
 
 __attribute__((constructor)) void ParseBeforeMain() {
 #if defined(STARTUP_OPENS_LIBRARY)
   g_calls = exit_hosts::OpenedLibraryCalls(BRINDLEX_LIBRARY_SONAME_PATH);
 #else
-  g_calls = exit_hosts::LinkedLibraryCalls();
+  g_calls = brindlex_test::LibraryFunctions::Linked();
 #endif
   static const std::uint8_t kBlock[] = {0x01, 0x01, 0xAA};
   const std::uint16_t length = sizeof kBlock;
@@ -24,6 +24,7 @@ __attribute__((constructor)) void ParseBeforeMain() {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const exit_hosts::LibraryCalls* StartupLibraryCalls() {
+extern "C" __attribute__((visibility("default")))
+const brindlex_test::LibraryFunctions* StartupLibraryCalls() {
   return &g_calls;
 }

@@ -7,27 +7,17 @@
 #include <windows.h>
 
 #include "brindlex.h"
+#include "library_functions.h"
 
 namespace exit_host {
 
-struct Functions {
-  decltype(&VyrTagParse) parse = nullptr;
-  decltype(&VyrGetTagDataSize) size = nullptr;
-  decltype(&VyrGetTagData) data = nullptr;
-  decltype(&VyrReleaseTagData) release = nullptr;
-};
-
 // Loads `dll` and finds the four; false when it could not.
-inline bool Load(const char* dll, Functions* functions) {
+inline bool Load(const char* dll, brindlex_test::LibraryFunctions* functions) {
   HMODULE module = LoadLibraryA(dll);
   if (module == nullptr) return false;
-  auto find = [module](const char* name) { return reinterpret_cast<void*>(GetProcAddress(module, name)); };
-  functions->parse = reinterpret_cast<decltype(functions->parse)>(find("VyrTagParse"));
-  functions->size = reinterpret_cast<decltype(functions->size)>(find("VyrGetTagDataSize"));
-  functions->data = reinterpret_cast<decltype(functions->data)>(find("VyrGetTagData"));
-  functions->release = reinterpret_cast<decltype(functions->release)>(find("VyrReleaseTagData"));
-  return functions->parse != nullptr && functions->size != nullptr && functions->data != nullptr &&
-         functions->release != nullptr;
+  *functions = brindlex_test::LibraryFunctions::Found(
+      [module](const char* name) { return reinterpret_cast<void*>(GetProcAddress(module, name)); });
+  return functions->Complete();
 }
 
 // Set from the command line before the threads start.

@@ -23,7 +23,7 @@ namespace {
 
 using exit_host::Check;
 
-exit_host::Functions g_library;
+brindlex_test::LibraryFunctions g_library;
 
 constexpr unsigned kWorkers = 8;
 constexpr unsigned kTags = 255;
