@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "parser/memory.h"
@@ -28,6 +29,9 @@ constexpr std::size_t kBlockAlignment = 2 * sizeof(void*);
 constexpr std::size_t RoundUpBytes(std::size_t bytes, std::size_t alignment) {
   return (bytes + alignment - 1) / alignment * alignment;
 }
+
+// The cache line of the processors the library is built for.
+constexpr std::size_t kLineBytes = 64;
 
 namespace blocks {
 
@@ -48,6 +52,19 @@ static_assert(sizeof(Run) <= kHeaderBytes, "a run's count fits in front of its f
 // The room a block of `bytes` takes in a run, its header included.
 constexpr std::size_t StrideOf(std::size_t bytes) {
   return kHeaderBytes + RoundUpBytes(bytes, kBlockAlignment);
+}
+
+// The most room a block of `bytes` that starts at a multiple of
+// `alignment` (a power of two, kBlockAlignment or more) takes in a run:
+// its stride and the gap that may be left in front of its header.
+constexpr std::size_t StrideOf(std::size_t bytes, std::size_t alignment) {
+  return StrideOf(bytes) + alignment - kBlockAlignment;
+}
+
+// The first multiple of `alignment` at or after `address`.
+inline unsigned char* AlignUp(unsigned char* address, std::size_t alignment) noexcept {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  return address + (RoundUpBytes(at, alignment) - at);
 }
 
 // The block behind `header`, marked as of `run`.
@@ -105,17 +122,27 @@ class RunCarver {
   bool Obtained() const noexcept { return run_ != nullptr; }
 
   // A block of `bytes` (above 0) from the run; null when it has no room.
-  void* Carve(std::size_t bytes) noexcept {
-    const std::size_t stride = StrideOf(bytes);
+  void* Carve(std::size_t bytes) noexcept { return CarveAt(next_, bytes); }
+
+  // The same, starting at a multiple of `alignment` (see StrideOf): at
+  // AlignUp(the next free byte + kHeaderBytes).
+  void* Carve(std::size_t bytes, std::size_t alignment) noexcept {
+    return CarveAt(AlignUp(next_ + kHeaderBytes, alignment) - kHeaderBytes, bytes);
+  }
+
+ private:
+  // The block whose header goes at `header`, at or after the next free
+  // byte; the bytes between are left unused.
+  void* CarveAt(unsigned char* header, std::size_t bytes) noexcept {
+    const std::size_t stride = static_cast<std::size_t>(header - next_) + StrideOf(bytes);
     if (stride > left_) return nullptr;
-    void* block = Start(next_, run_);
+    void* block = Start(header, run_);
     ++run_->holders;
     next_ += stride;
     left_ -= stride;
     return block;
   }
 
- private:
   Run* run_ = nullptr;
   unsigned char* next_ = nullptr;
   std::size_t left_ = 0;

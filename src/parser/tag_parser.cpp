@@ -178,6 +178,26 @@ struct FirstParsePlan {
     return block[valueOffset - 1];
   }
 
+  // Where a value's buffer starts in the run: where the copy reads it
+  // fastest (copy_bytes.h), a value of a cache line or more at a line's
+  // start, so that it spans as few lines as it can (255 bytes: 4, not 5).
+  // Query pair at 255 tags, Linux, batches taking turns, 7 interleaved
+  // runs, at each of this machine's two speeds: ÷ bare map pair 0.59–0.65
+  // → 0.55–0.56 and 0.51–0.54 → 0.48–0.51; ÷ 1 tag 1.02–1.06 → 0.89–0.91
+  // at the slower speed, 1.2 before and after at the faster. Aligned to 32
+  // bytes, the map pair gained about half as much. The maximal block's run
+  // grows by 32 bytes a record (9 %). The DLLs' copy did not gain from it
+  // (32-bit 0.58 → 0.59, 64-bit 0.58–0.61 → 0.59), so they keep their
+  // buffers where they were.
+  static constexpr std::size_t AlignmentOf(std::uint8_t length) noexcept {
+    return brindlex::kCopiesFasterFromLineStart && length >= brindlex::kLineBytes
+               ? brindlex::kLineBytes
+               : brindlex::kBlockAlignment;
+  }
+  static constexpr std::size_t RoomOf(std::uint8_t length) noexcept {
+    return brindlex::blocks::StrideOf(length, AlignmentOf(length));
+  }
+
   void Add(std::uint16_t tag) noexcept {
     tags.Add(tag);
     order[records++] = static_cast<std::uint8_t>(tag);
@@ -203,10 +223,10 @@ struct FirstParsePlan {
         Add(tag);
       } else {
         const std::uint8_t before = LengthAt(block, lastValue[tag]);
-        if (before != 0) valueRoom -= brindlex::blocks::StrideOf(before);
+        if (before != 0) valueRoom -= RoomOf(before);
       }
       lastValue[tag] = static_cast<std::uint16_t>(value - block);
-      if (length != 0) valueRoom += brindlex::blocks::StrideOf(length);
+      if (length != 0) valueRoom += RoomOf(static_cast<std::uint8_t>(length));
     }
   }
 };
@@ -408,22 +428,26 @@ BRINDLEX_FIRST_CALL int CMProfTagParser::FirstParse(const std::uint8_t* block, s
   // shape, which walks the block, walks the run from start to end; the
   // records then go into the map in ascending order, each at its end.
   // The run hands out blocks in address order, so a record's buffer lies
-  // one node's stride behind its node. Left uninitialised: read only for
-  // tags in the plan.
+  // right behind its node, where its alignment first allows. Left
+  // uninitialised: read only for tags in the plan.
   void* nodeOf[kIndexedTags];
   auto lengthOf = [&](unsigned tag) -> std::uint8_t {
     return tag == kEndTag ? 0 : FirstParsePlan::LengthAt(block, plan.lastValue[tag]);
   };
+  auto bufferBehind = [](void* node, std::uint8_t length) {
+    return brindlex::blocks::AlignUp(static_cast<unsigned char*>(node) + kNodeStride,
+                                     FirstParsePlan::AlignmentOf(length));
+  };
   for (std::size_t rank = 0; rank < plan.records; ++rank) {
     const unsigned tag = plan.order[rank];
     const std::uint8_t length = lengthOf(tag);
-    // The run was obtained with room for exactly these blocks: no carving
-    // fails.
+    // The run was obtained with room for these blocks, gaps in front of
+    // aligned ones included: no carving fails.
     void* node = run.Carve(TagNodePool::kBlockBytes);
     assert(node != nullptr);
     if (length != 0) {
-      void* buffer = run.Carve(length);
-      assert(buffer == static_cast<unsigned char*>(node) + kNodeStride);
+      void* buffer = run.Carve(length, FirstParsePlan::AlignmentOf(length));
+      assert(buffer == bufferBehind(node, length));
       brindlex::CopyBytes(static_cast<std::uint8_t*>(buffer), block + plan.lastValue[tag], length);
     }
     nodeOf[tag] = node;
@@ -433,7 +457,7 @@ BRINDLEX_FIRST_CALL int CMProfTagParser::FirstParse(const std::uint8_t* block, s
     const auto it = tags.emplace_hint(tags.end(), std::piecewise_construct,
                                       std::forward_as_tuple(tag), std::forward_as_tuple());
     const std::uint8_t length = lengthOf(tag);
-    if (length != 0) it->second.Adopt(length, static_cast<std::uint8_t*>(nodeOf[tag]) + kNodeStride);
+    if (length != 0) it->second.Adopt(length, bufferBehind(nodeOf[tag], length));
     index->records[tag] = it;
     index->present.Add(tag);
   });
