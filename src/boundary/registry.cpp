@@ -87,10 +87,10 @@ bool ReserveEntry(Registry& registry) noexcept {
 }
 
 // The entry of `threadId`, or where it would go. Where the system hands
-// out ids in rising order (Linux), a new thread's id is above every one in
-// the registry: that is told from the last entry alone, and saves walking
-// a tree grown by every thread that ever parsed, whose nodes a new thread
-// finds cold.
+// out ids in rising order (Linux, until they wrap around at its largest),
+// a new thread's id is above every one in the registry: that is told from
+// the last entry alone, and saves walking a tree grown by every thread
+// that ever parsed, whose nodes a new thread finds cold.
 ThreadParserMap::iterator PlaceOf(ThreadParserMap& parsers, std::uint32_t threadId) noexcept {
   const bool aboveAll = parsers.empty() || parsers.rbegin()->first < threadId;
   return aboveAll ? parsers.end() : parsers.lower_bound(threadId);
