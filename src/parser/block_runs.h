@@ -56,7 +56,9 @@ constexpr std::size_t StrideOf(std::size_t bytes) {
 
 // The most room a block of `bytes` that starts at a multiple of
 // `alignment` (a power of two, kBlockAlignment or more) takes in a run:
-// its stride and the gap that may be left in front of its header.
+// its stride and the gap that may be left in front of its header, at most
+// `alignment - kBlockAlignment`, since every block starts at a multiple of
+// kBlockAlignment.
 constexpr std::size_t StrideOf(std::size_t bytes, std::size_t alignment) {
   return StrideOf(bytes) + alignment - kBlockAlignment;
 }

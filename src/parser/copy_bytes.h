@@ -103,10 +103,9 @@ BRINDLEX_SSE2_COPY void CopyShort(std::uint8_t* to, const std::uint8_t* from, st
 #endif
 
 // Whether a value of a cache line or more is copied faster from a line's
-// start, where a parse that carves its buffers puts it. glibc's memcpy,
-// moving 32 bytes at a time, was; the loop above, 16 at a time from blocks
-// that keep a 16-byte alignment anyway, was not (see the first parse in
-// tag_parser.cpp for the figures).
+// start, where the first parse then puts it. glibc's memcpy, moving 32
+// bytes at a time, was; the loop above, moving 16, was not (see the first
+// parse in tag_parser.cpp for the figures).
 #if defined(BRINDLEX_COPY_IN_LINE)
 constexpr bool kCopiesFasterFromLineStart = false;
 #else
