@@ -30,7 +30,8 @@ constexpr std::size_t RoundUpBytes(std::size_t bytes, std::size_t alignment) {
   return (bytes + alignment - 1) / alignment * alignment;
 }
 
-// The cache line of the processors the library is built for.
+// The size of a cache line on x86, the processors the first parse's
+// layout was measured on.
 constexpr std::size_t kLineBytes = 64;
 
 namespace blocks {
