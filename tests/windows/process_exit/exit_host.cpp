@@ -1,7 +1,7 @@
 // A Windows host that ends while its threads are inside a DLL: it loads the
 // DLL named on its command line, starts eight threads that parse and query
-// in a loop, and returns from main after 150 ms, which ends the process
-// with the threads still running. With "check" it also checks every answer
+// in a loop, and once all of them run, returns from main 150 ms later,
+// which ends the process with the threads still running. With "check" it also checks every answer
 // (exit status 3 on a wrong one); the control DLL gives no real answers.
 #include <windows.h>
 
@@ -23,6 +23,7 @@ DWORD WINAPI Worker(void* argument) {
   const auto worker = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(argument));
   std::uint8_t block[kTags * 42];
   std::uint16_t length = 0;
+  exit_host::CountRunning();
   for (unsigned tag = 0; tag < kTags; ++tag) {
     block[length++] = static_cast<std::uint8_t>(tag);
     block[length++] = 40;
@@ -47,11 +48,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 64;
   exit_host::g_checking = argc > 2 && std::strcmp(argv[2], "check") == 0;
   if (!exit_host::Load(argv[1], &g_library)) return 66;
-  for (unsigned worker = 0; worker < kWorkers; ++worker) {
-    HANDLE thread = CreateThread(nullptr, 0, Worker, reinterpret_cast<void*>(static_cast<std::uintptr_t>(worker)), 0, nullptr);
-    if (thread == nullptr) return 70;
-    CloseHandle(thread);
-  }
+  if (!exit_host::StartWorkers(kWorkers, Worker)) return 70;
   Sleep(150);
   return 0;
 }

@@ -7,11 +7,8 @@
 // "check" it also checks every answer (exit status 3 on a wrong one); the
 // control DLL gives no real answers.
 //
-// The threads are let go only when all of them run their own code: a thread
-// that Wine is still starting when the process ends can take the whole
-// process down with SIGSEGV in Wine's own signal handling, whatever DLL is
-// loaded and whatever the other threads do, so a run counts only what
-// happens to threads inside the DLL.
+// The threads are let go only when all of them run their own code (see
+// exit_host::StartWorkers).
 #include <windows.h>
 
 #include <cstdint>
@@ -33,7 +30,6 @@ constexpr std::uint16_t kBlockBytes = kTags * kElementBytes;
 constexpr DWORD kLongestDelayMs = 13;
 
 std::uint8_t g_blocks[kWorkers][kBlockBytes];
-volatile LONG g_running = 0;
 HANDLE g_go;
 
 std::uint8_t ValueByte(unsigned worker, unsigned tag, unsigned i) {
@@ -44,7 +40,7 @@ DWORD WINAPI Worker(void* argument) {
   const auto worker = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(argument));
   const std::uint8_t* block = g_blocks[worker];
   const std::uint16_t length = kBlockBytes;
-  InterlockedIncrement(&g_running);
+  exit_host::CountRunning();
   WaitForSingleObject(g_go, INFINITE);
   for (;;) {
     Check(g_library.parse(block, &length) == BRINDLEX_SUCCESS);
@@ -85,13 +81,8 @@ int main(int argc, char** argv) {
   g_go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (g_go == nullptr) return 70;
 
-  for (unsigned worker = 0; worker < kWorkers; ++worker) {
-    FillBlock(worker);
-    HANDLE thread = CreateThread(nullptr, 0, Worker, reinterpret_cast<void*>(static_cast<std::uintptr_t>(worker)), 0, nullptr);
-    if (thread == nullptr) return 70;
-    CloseHandle(thread);
-  }
-  while (g_running < static_cast<LONG>(kWorkers)) Sleep(1);
+  for (unsigned worker = 0; worker < kWorkers; ++worker) FillBlock(worker);
+  if (!exit_host::StartWorkers(kWorkers, Worker)) return 70;
   const DWORD delay = ThisRunsDelayMs();
   SetEvent(g_go);
   Sleep(delay);
