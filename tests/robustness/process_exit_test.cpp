@@ -30,6 +30,8 @@ struct Outcomes {
   int reported = 0; // a sanitizer reported a fault
   std::string firstReport;
   std::string firstHang;  // where the first hung child's threads were
+  std::string firstCrash; // its signal and what it wrote to stderr
+  std::string firstWrong; // its status and what it wrote to stderr
 };
 
 // A worker's fault found by a sanitizer is reported on stderr while main's
@@ -154,8 +156,12 @@ Outcomes RunExitHost(const char* host, const char* mode, int runs) {
     if (status == -1) continue;
     if (WIFSIGNALED(status)) {
       ++outcomes.crashed;
+      if (outcomes.firstCrash.empty())
+        outcomes.firstCrash = "signal " + std::to_string(WTERMSIG(status)) + ", stderr:\n" + stderrText;
     } else if (WEXITSTATUS(status) != 0) {
       ++outcomes.wrong;
+      if (outcomes.firstWrong.empty())
+        outcomes.firstWrong = "status " + std::to_string(WEXITSTATUS(status)) + ", stderr:\n" + stderrText;
     } else {
       ++outcomes.clean;
     }
@@ -182,8 +188,8 @@ TEST_P(ProcessExit, WithThreadsInsideTheLibrary) {
   const int runs = host.runs;
 #endif
   const Outcomes outcomes = RunExitHost(host.path, host.mode, runs);
-  EXPECT_EQ(outcomes.crashed, 0);
-  EXPECT_EQ(outcomes.wrong, 0);
+  EXPECT_EQ(outcomes.crashed, 0) << "the first that crashed: " << outcomes.firstCrash;
+  EXPECT_EQ(outcomes.wrong, 0) << "the first that answered wrongly: " << outcomes.firstWrong;
   EXPECT_EQ(outcomes.hung, 0) << "the first that hung:\n" << outcomes.firstHang;
   EXPECT_EQ(outcomes.reported, 0) << "the first report:\n" << outcomes.firstReport;
   EXPECT_EQ(outcomes.clean, runs);
