@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Runs an exit host RUNS times with each DLL, under the emulator, and
-counts the runs that hang (not ended after PATIENCE seconds), crash (a
-status other than 0) or give a wrong answer (status 3). The library's DLL
-must never hang, crash or answer wrongly. The control DLL (no runtime, the
-same heap work) shows what Wine does at such an exit by itself: its counts
-are printed beside, and asked nothing of. Each run that crashed or answered
+counts the runs that hang (not ended after PATIENCE seconds with the
+library's DLL, CONTROL_PATIENCE with the control), crash (a status other
+than 0) or give a wrong answer (status 3). The library's DLL must never
+hang, crash or answer wrongly; its patience is long, so that a slow machine
+is not taken for a hang. The control DLL (no runtime, the same heap work)
+shows what Wine does at such an exit by itself: its counts are printed
+beside, and asked nothing of, and a short patience keeps its hangs cheap. Each run that crashed or answered
 wrongly is listed with its status and the end of what it wrote to standard
 error.
 
-usage: run_exits.py RUNS PATIENCE EMULATOR... -- HOST LIBRARY_DLL CONTROL_DLL
+usage: run_exits.py RUNS PATIENCE CONTROL_PATIENCE EMULATOR... -- HOST LIBRARY_DLL CONTROL_DLL
 """
 import os
 import signal
@@ -54,12 +56,12 @@ def tally(emulator, host, dll, check, runs, patience):
 
 
 def main():
-    runs, patience = int(sys.argv[1]), float(sys.argv[2])
+    runs, patience, control_patience = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
     split = sys.argv.index("--")
-    emulator = sys.argv[3:split]
+    emulator = sys.argv[4:split]
     host, library, control = sys.argv[split + 1:split + 4]
     ours, our_unclean = tally(emulator, host, library, True, runs, patience)
-    theirs, their_unclean = tally(emulator, host, control, False, runs, patience)
+    theirs, their_unclean = tally(emulator, host, control, False, runs, control_patience)
     for line in [f"library DLL: {ours}"] + our_unclean + [f"control DLL: {theirs}"] + their_unclean:
         print(line)
     if ours["hung"] or ours["crashed"] or ours["wrong"]:
