@@ -1,8 +1,9 @@
 // A Windows host that ends while its threads are inside a DLL: it loads the
 // DLL named on its command line, starts eight threads that parse and query
 // in a loop, and once all of them run, returns from main 150 ms later,
-// which ends the process with the threads still running. With "check" it also checks every answer
-// (exit status 3 on a wrong one); the control DLL gives no real answers.
+// which ends the process with the threads still running. With "check" it
+// also checks every answer (exit status 3 on a wrong one); the control DLL
+// gives no real answers.
 #include <windows.h>
 
 #include <cstdint>

@@ -35,8 +35,9 @@ inline void Check(bool good) {
 // DLL is loaded and whatever the other threads do. So a host ends its
 // process only once every thread runs its own code, and a run counts only
 // what happens to threads inside the DLL. A fixed pause after starting
-// them is not enough: on two cores busy with the threads already running,
-// the next ones may take longer than any pause to start.
+// them does not make sure of that: on two cores kept busy by the threads
+// already running, the next ones can take longer to start than on the
+// machine the pause was chosen on.
 inline volatile LONG g_running = 0;
 
 // A worker's first act.
